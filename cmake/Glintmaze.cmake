@@ -1,0 +1,61 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+# Our own code builds with every warning as an error.
+function(glintmaze_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# The sources of a folder: every .cpp below it, except those in a sub-folder that
+# builds a library of its own (has its own CMakeLists.txt).
+function(glintmaze_collect_sources out dir)
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
+  file(GLOB_RECURSE nested CONFIGURE_DEPENDS "${dir}/*/CMakeLists.txt")
+  set(result)
+  foreach(src IN LISTS all)
+    set(keep TRUE)
+    foreach(cm IN LISTS nested)
+      get_filename_component(sub "${cm}" DIRECTORY)
+      string(FIND "${src}" "${sub}/" pos)
+      if(pos EQUAL 0)
+        set(keep FALSE)
+      endif()
+    endforeach()
+    if(keep)
+      list(APPEND result "${src}")
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# glintmaze_library(<name> [EXCLUDE <file>...] [LIBS <lib>...]): a static library of the
+# current folder's sources; includes are written from the repository root.
+function(glintmaze_library name)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE;LIBS" ${ARGN})
+  glintmaze_collect_sources(srcs "${CMAKE_CURRENT_SOURCE_DIR}")
+  foreach(ex IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM srcs "${CMAKE_CURRENT_SOURCE_DIR}/${ex}")
+  endforeach()
+  if(NOT srcs)
+    return()  # a folder whose code is still to come
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  glintmaze_warnings(${name})
+  if(ARG_LIBS)
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  endif()
+endfunction()
+
+# glintmaze_whole_runtime(<name> <lib>...): an interface target that links every
+# object of the given static libraries, whether or not anything calls it.
+function(glintmaze_whole_runtime name)
+  add_library(${name} INTERFACE)
+  # One link item, so that CMake keeps the archives between the two switches.
+  set(item "-Wl,--whole-archive")
+  foreach(lib IN LISTS ARGN)
+    string(APPEND item ",$<TARGET_FILE:${lib}>")
+  endforeach()
+  string(APPEND item ",--no-whole-archive")
+  target_link_libraries(${name} INTERFACE "${item}" ${ARGN})
+  add_dependencies(${name} ${ARGN})
+endfunction()

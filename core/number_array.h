@@ -1,0 +1,117 @@
+// NumberArray: the language's array of doubles, up to four dimensions, with a small
+// inline buffer so that little arrays need no heap block. The shape and index rules
+// here are shared with RuntimeArray.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace corvane {
+
+// The shape that a dimensioning with four (double) sizes gives.
+struct ArrayShape {
+    std::int32_t count = 0;          // elements the shape needs
+    bool firstBelowOne = false;      // the first size counts as 0 and forces a new block
+    std::int32_t size0 = 0, size1 = 0, size2 = 0, size3 = 0;
+    std::int32_t dimensionCount = 0;
+};
+
+// Sizes below 1 count as 1 in the element count (the first as 0). Ends the program with
+// RuntimeError 7 when the count does not fit in a signed 32-bit integer.
+ArrayShape MeasureArrayShape(double s0, double s1, double s2, double s3);
+// count rounded down to a multiple of `step`, plus `step`; RuntimeError 7 when that
+// does not fit in a signed 32-bit integer.
+std::int32_t ArrayCapacityFor(std::int32_t count, std::int32_t step);
+// Element count of stored sizes: size0 times every further size taken as at least 1.
+std::int64_t ArrayElementCount(std::int32_t size0, std::int32_t size1, std::int32_t size2,
+                               std::int32_t size3);
+
+// The index rule: no negative index, storage present, i below size0, and each further
+// index below its size, where an unused dimension (size 0) admits index 0 only.
+inline bool ArrayIndexInside(bool hasStorage, std::int32_t size0, std::int32_t size1,
+                             std::int32_t size2, std::int32_t size3, std::int32_t i,
+                             std::int32_t j, std::int32_t k, std::int32_t l) {
+    if ((i | j | k | l) < 0 || !hasStorage) return false;
+    if (i >= size0) return false;
+    if (size1 == 0 ? j != 0 : j >= size1) return false;
+    if (size2 == 0 ? k != 0 : k >= size2) return false;
+    if (size3 == 0 ? l != 0 : l >= size3) return false;
+    return true;
+}
+
+// RuntimeError 9: an index outside the array.
+[[noreturn]] void RaiseArrayIndexError();
+// RuntimeError 7: no storage for an array.
+[[noreturn]] void RaiseArrayStorageError();
+
+// Stores a shape's sizes, dimension count and strides into an array's fields.
+template <typename Array>
+void ApplyArrayShape(Array& a, const ArrayShape& shape) {
+    a.size0 = shape.size0;
+    a.size1 = shape.size1;
+    a.size2 = shape.size2;
+    a.size3 = shape.size3;
+    a.dimensionCount = shape.dimensionCount;
+    // Products of positive sizes fit (they are at most the count); with a negative
+    // size no index is valid, so its strides only need to be defined, not meaningful.
+    const std::int64_t s1 = shape.size0;
+    const std::int64_t s2 = s1 * shape.size1;
+    const std::int64_t s3 = s2 * shape.size2;
+    a.stride1 = static_cast<std::int32_t>(s1);
+    a.stride2 = static_cast<std::int32_t>(s2);
+    a.stride3 = static_cast<std::int32_t>(s3);
+}
+
+// The size of dimension d (truncated) for 0 to 3, else 0.
+double ArrayDimensionSize(double d, std::int32_t size0, std::int32_t size1, std::int32_t size2,
+                          std::int32_t size3);
+
+struct NumberArray {
+    double* data = nullptr;           // inlineBuffer, a heap block, or null
+    double inlineBuffer[16] = {};
+    std::int32_t stride1 = 0;
+    std::int32_t stride2 = 0;
+    std::int32_t stride3 = 0;
+    std::int32_t size0 = 0;
+    std::int32_t size1 = 0;
+    std::int32_t size2 = 0;
+    std::int32_t size3 = 0;
+    std::int32_t dimensionCount = 0;
+    std::int32_t capacity = 0;
+
+    NumberArray() = default;
+    NumberArray(const NumberArray& other) { Assign(other); }
+    NumberArray& operator=(const NumberArray& other) { return Assign(other); }
+    ~NumberArray() { ReleaseBlock(); }
+
+    // New sizes; every element becomes 0. Reuses the block while the new shape fits.
+    void Dimension(double s0, double s1 = 0, double s2 = 0, double s3 = 0);
+    // New sizes, keeping the elements inside both the old and the new shape.
+    void Redimension(double s0, double s1 = 0, double s2 = 0, double s3 = 0);
+    NumberArray& Assign(const NumberArray& other);
+    // A one-dimensional array of the n values; n of 0 or less gives an empty array.
+    void FillFromList(std::int32_t n, const double* values);
+    double DimensionSize(double d) const;
+
+    // The element (i, j, k, l) after the bounds check (RuntimeError 9).
+    double& At(std::int32_t i, std::int32_t j = 0, std::int32_t k = 0, std::int32_t l = 0) {
+        if (!ArrayIndexInside(data != nullptr, size0, size1, size2, size3, i, j, k, l))
+            RaiseArrayIndexError();
+        return data[Offset(i, j, k, l)];
+    }
+    const double& At(std::int32_t i, std::int32_t j = 0, std::int32_t k = 0,
+                     std::int32_t l = 0) const {
+        if (!ArrayIndexInside(data != nullptr, size0, size1, size2, size3, i, j, k, l))
+            RaiseArrayIndexError();
+        return data[Offset(i, j, k, l)];
+    }
+
+private:
+    std::ptrdiff_t Offset(std::int32_t i, std::int32_t j, std::int32_t k, std::int32_t l) const {
+        return i + static_cast<std::ptrdiff_t>(j) * stride1 +
+               static_cast<std::ptrdiff_t>(k) * stride2 + static_cast<std::ptrdiff_t>(l) * stride3;
+    }
+    void ReleaseBlock();
+};
+
+}  // namespace corvane

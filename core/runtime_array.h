@@ -1,0 +1,176 @@
+// RuntimeArray: the language's array of one element type other than the number
+// (strings, bytes, the records a program declares). Same shape and index rules as
+// NumberArray, no inline buffer, blocks in steps of 64 elements. Every element of the
+// block is a constructed T holding the type's default value.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+#include "core/convert.h"
+#include "core/number_array.h"
+
+namespace corvane {
+
+// RuntimeError 8: an array operation that the array's shape does not allow.
+[[noreturn]] void RaiseArrayOperationError();
+
+template <typename T>
+struct RuntimeArray {
+    T* data = nullptr;
+    std::int32_t stride1 = 0;
+    std::int32_t stride2 = 0;
+    std::int32_t stride3 = 0;
+    std::int32_t size0 = 0;
+    std::int32_t size1 = 0;
+    std::int32_t size2 = 0;
+    std::int32_t size3 = 0;
+    std::int32_t dimensionCount = 0;
+    std::int32_t capacity = 0;
+
+    // The element type's assignment, as MoveElement takes it.
+    using AssignFunction = void (*)(T&, const T&);
+    static void AssignElement(T& destination, const T& source) { destination = source; }
+
+    RuntimeArray() = default;
+    // A copy has the source's sizes and its own copies of the elements.
+    RuntimeArray(const RuntimeArray& other) { CopyFrom(other); }
+    RuntimeArray& operator=(const RuntimeArray& other) {
+        if (this != &other) CopyFrom(other);
+        return *this;
+    }
+    ~RuntimeArray() { delete[] data; }
+
+    // New sizes; the elements become the default value.
+    void Dimension(double s0, double s1 = 0, double s2 = 0, double s3 = 0) {
+        const ArrayShape shape = MeasureArrayShape(s0, s1, s2, s3);
+        const std::int32_t newCapacity = ArrayCapacityFor(shape.count, 64);
+        if (newCapacity <= capacity && !shape.firstBelowOne) {
+            for (std::int32_t n = 0; n < newCapacity; ++n) data[n] = T();
+        } else {
+            if (newCapacity < 0) RaiseArrayStorageError();  // never: the capacity rule keeps it positive
+            T* block = new (std::nothrow) T[static_cast<std::size_t>(newCapacity)]();
+            if (block == nullptr) RaiseArrayStorageError();
+            delete[] data;
+            data = block;
+            capacity = newCapacity;
+        }
+        ApplyArrayShape(*this, shape);
+    }
+
+    // New sizes, keeping the elements inside both the old and the new shape. Always
+    // builds a new block.
+    void Redimension(double s0, double s1 = 0, double s2 = 0, double s3 = 0) {
+        RuntimeArray temp;
+        temp.Dimension(s0, s1, s2, s3);
+        const std::int32_t c0 = std::min(size0, TruncToInt32(s0));
+        const std::int32_t c1 = std::min(size1, TruncToInt32(s1));
+        const std::int32_t c2 = std::min(size2, TruncToInt32(s2));
+        const std::int32_t c3 = std::min(size3, TruncToInt32(s3));
+        if (dimensionCount > 0) {
+            for (std::int32_t i = 0; i < c0; ++i) {
+                if (c1 == 0) {
+                    temp.At(i) = At(i);
+                    continue;
+                }
+                for (std::int32_t j = 0; j < c1; ++j) {
+                    if (c2 == 0) {
+                        temp.At(i, j) = At(i, j);
+                        continue;
+                    }
+                    for (std::int32_t k = 0; k < c2; ++k) {
+                        if (c3 == 0) {
+                            temp.At(i, j, k) = At(i, j, k);
+                            continue;
+                        }
+                        for (std::int32_t l = 0; l < c3; ++l)
+                            temp.At(i, j, k, l) = At(i, j, k, l);
+                    }
+                }
+            }
+        }
+        delete[] data;
+        data = temp.data;
+        stride1 = temp.stride1;
+        stride2 = temp.stride2;
+        stride3 = temp.stride3;
+        size0 = temp.size0;
+        size1 = temp.size1;
+        size2 = temp.size2;
+        size3 = temp.size3;
+        dimensionCount = temp.dimensionCount;
+        capacity = temp.capacity;
+        temp.data = nullptr;
+    }
+
+    // A one-dimensional array grows by a copy of `value`; the value is taken before the
+    // old block goes, so an element of this same array appends correctly.
+    void Append(const T& value) {
+        if (size1 != 0) RaiseArrayOperationError();
+        T saved;
+        saved = value;
+        Redimension(static_cast<double>(size0) + 1, 0, 0, 0);
+        At(size0 - 1) = saved;
+    }
+
+    // Removes slice `index` of the first dimension and closes the gap.
+    void RemoveAt(std::int32_t index) {
+        if (index < 0 || index >= size0) RaiseArrayOperationError();
+        for (std::int32_t i = index; i < size0 - 1; ++i) MoveElement(i, i + 1);
+        Redimension(static_cast<double>(size0) - 1, size1, size2, size3);
+    }
+
+    // Copies slice `source` of the first dimension onto slice `destination`.
+    void MoveElement(std::int32_t destination, std::int32_t source,
+                     AssignFunction assign = &AssignElement) {
+        if (size1 == 0) {
+            Copy(assign, destination, source, 0, 0, 0);
+            return;
+        }
+        for (std::int32_t j = 0; j < size1; ++j) {
+            for (std::int32_t k = 0; k < (size2 != 0 ? size2 : 1); ++k) {
+                for (std::int32_t l = 0; l < (size3 != 0 ? size3 : 1); ++l)
+                    Copy(assign, destination, source, j, k, l);
+            }
+        }
+    }
+
+    double DimensionSize(double d) const {
+        return ArrayDimensionSize(d, size0, size1, size2, size3);
+    }
+
+    // The element (i, j, k, l) after the bounds check (RuntimeError 9).
+    T& At(std::int32_t i, std::int32_t j = 0, std::int32_t k = 0, std::int32_t l = 0) {
+        if (!ArrayIndexInside(data != nullptr, size0, size1, size2, size3, i, j, k, l))
+            RaiseArrayIndexError();
+        return data[Offset(i, j, k, l)];
+    }
+    const T& At(std::int32_t i, std::int32_t j = 0, std::int32_t k = 0, std::int32_t l = 0) const {
+        if (!ArrayIndexInside(data != nullptr, size0, size1, size2, size3, i, j, k, l))
+            RaiseArrayIndexError();
+        return data[Offset(i, j, k, l)];
+    }
+
+private:
+    std::ptrdiff_t Offset(std::int32_t i, std::int32_t j, std::int32_t k, std::int32_t l) const {
+        return i + static_cast<std::ptrdiff_t>(j) * stride1 +
+               static_cast<std::ptrdiff_t>(k) * stride2 + static_cast<std::ptrdiff_t>(l) * stride3;
+    }
+
+    void Copy(AssignFunction assign, std::int32_t destination, std::int32_t source,
+              std::int32_t j, std::int32_t k, std::int32_t l) {
+        T& to = At(destination, j, k, l);
+        const T& from = At(source, j, k, l);
+        if (&to != &from) assign(to, from);
+    }
+
+    void CopyFrom(const RuntimeArray& other) {
+        Dimension(other.size0, other.size1, other.size2, other.size3);
+        const std::int64_t n = ArrayElementCount(other.size0, other.size1, other.size2, other.size3);
+        for (std::int64_t e = 0; e < n; ++e) data[e] = other.data[e];
+    }
+};
+
+}  // namespace corvane

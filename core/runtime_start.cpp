@@ -1,0 +1,129 @@
+#include "core/runtime_start.h"
+
+#include <cstdio>
+
+#include "core/convert.h"
+#include "core/isaac.h"
+#include "core/runtime_error.h"
+#include "core/runtime_state.h"
+#include "files/resource_container.h"
+#include "gfx2d/opengl_halcyon.h"
+#include "gfx3d/halcyon3d.h"
+#include "net/net_session.h"
+#include "platform/desktop/sound_device.h"
+#include "platform/desktop/host/host_input.h"
+#include "platform/desktop/host/host_system.h"
+#include "platform/desktop/host/host_window.h"
+#include "platform/desktop/input_system.h"
+
+namespace corvane {
+
+RuntimeState runtime;
+
+RuntimeString ProgramFolderOf(const RuntimeString& programPath) {
+    RuntimeString folder(programPath);
+    for (std::int32_t i = static_cast<std::int32_t>(folder.Length()); i >= 1; --i) {
+        const int c = folder.CharAt(i);
+        if (c == '/' || c == '\\') {
+            folder.TruncateAt(i);
+            break;
+        }
+    }
+    return folder;
+}
+
+std::int32_t InitRuntime(const char* /*commandLine*/, std::int32_t showFlag, const char* title) {
+    runtime.running = 1;
+    // The old diagnostics go before the display is made, so that what the display
+    // reports in this run (a software renderer) stays in the log.
+    std::remove((host::TempPath() + "ErrorLog.txt").c_str());
+    runtime.renderer = new OpenGLHalcyon;
+    if (!runtime.renderer->CreateDisplay(runtime.screenWidth, runtime.screenHeight, 0, runtime.frameRate,
+                                         runtime.multisampleSamples))
+        return 0;
+
+    runtime.mainWindow = runtime.renderer->window;
+    host::SetWindowText(runtime.mainWindow, title ? title : "");
+    runtime.title = title;
+
+    runtime.input = new InputSystem;
+    runtime.soundDevice = new SoundDevice;
+    runtime.soundSlots = new SoundSlot[kSoundSlotCount];
+    runtime.network = CreateNetSession();
+    runtime.engine3D = new Halcyon3D(runtime.renderer);
+
+    // The seed is the raw clock, taken modulo 2^32 (never a saturated value).
+    IsaacSeed(static_cast<std::uint32_t>(WrapToInt32(FrameClockNow())));
+
+    if (runtime.fullScreenMode != 0)
+        runtime.renderer->SetFullScreenMode();
+    else
+        runtime.renderer->SetWindowedMode();
+    // A full-screen switch creates a new window: the main window follows it.
+    runtime.mainWindow = runtime.renderer->window;
+
+    runtime.input->Open(runtime.mainWindow, runtime.exclusiveMouse != 0);
+    runtime.soundDevice->Open(runtime.mainWindow);
+    runtime.input->window = runtime.renderer->window;
+    runtime.soundDevice->SetWindow(runtime.renderer->window);
+
+    runtime.currentFont = 0;
+
+    RuntimeString folder = ProgramFolderOf(RuntimeString(host::ModuleFileName().c_str()));
+    host::SetCurrentDirectory(folder.CStr());
+
+    runtime.movieContainer = new ResourceContainer;
+    runtime.generalContainer = new ResourceContainer;
+    SetResourceContainers(folder, folder);
+
+    runtime.frameTime = runtime.previousFrameTime = runtime.timerBase = FrameClockNow();
+    runtime.renderer->PresentAndPace();
+    runtime.renderer->SetViewport2D(0, 0, 0, 0);
+
+    runtime.paused = 0;
+    // The program carries no cursor of its own: the cursor is cleared until the
+    // pointer mode below sets it.
+    host::SetCursor(host::CursorImage::None);
+    runtime.frameTime = runtime.previousFrameTime = runtime.timerBase = FrameClockNow();
+
+    if (showFlag == 0) {
+        runtime.renderer->HideWindow();
+        host::ShowWindow(runtime.mainWindow, host::ShowCommand::Hide);
+    }
+    runtime.input->SetPointerVisible(runtime.exclusiveMouse == 0);
+
+    std::puts("Init OK");
+    std::fflush(stdout);
+    return 0;
+}
+
+std::int32_t ProgramEntry(const char* commandLineText, std::int32_t showFlag) {
+    runtime.commandLine = commandLineText;
+    const ProjectSettings& p = kProjectSettings;
+    runtime.screenWidth = p.screenWidth;
+    runtime.screenHeight = p.screenHeight;
+    runtime.fullScreenMode = p.fullScreenMode;
+    runtime.multisampleSamples = p.multisampleSamples;
+    runtime.frameRate = p.frameRate;
+    runtime.debugRun = p.debugRun;
+    runtime.exclusiveMouse = p.exclusiveMouse;
+
+    runtime.commandLine.Reserve(256);
+    InitRuntime(runtime.commandLine.CStr(), showFlag, p.title);
+    // Without a window nothing can run: end at once instead of running the game blind.
+    if (runtime.mainWindow == host::kNoWindow) EndProgram();
+
+    runtime.errorLine = 0;
+    runtime.errorCode = 0;
+    runtime.currentLine = 0;
+    RunGameMainProgram();
+    EndProgram();
+}
+
+RuntimeString GetCommandLineText() { return RuntimeString(runtime.commandLine); }
+
+host::WindowHandle GetMainWindow() { return runtime.mainWindow; }
+
+void OpenDebugConsole() {}
+
+}  // namespace corvane

@@ -1,0 +1,42 @@
+// The program entry and the runtime's start-up.
+#pragma once
+
+#include <cstdint>
+
+#include "core/runtime_string.h"
+#include "platform/desktop/host/host_types.h"
+
+namespace corvane {
+
+// The project settings compiled in with the game.
+struct ProjectSettings {
+    std::int32_t screenWidth;
+    std::int32_t screenHeight;
+    std::int32_t fullScreenMode;
+    std::int32_t multisampleSamples;
+    std::int32_t frameRate;
+    std::int32_t debugRun;
+    std::int32_t exclusiveMouse;
+    const char* title;
+};
+extern const ProjectSettings kProjectSettings;
+
+// The program's life from start to EndProgram; does not return.
+[[noreturn]] std::int32_t ProgramEntry(const char* commandLineText, std::int32_t showFlag);
+// Creates and starts the runtime: renderer and window first, then every global
+// object in its fixed order; shows "Loading..." for one frame. Always answers 0.
+std::int32_t InitRuntime(const char* commandLine, std::int32_t showFlag, const char* title);
+RuntimeString GetCommandLineText();
+host::WindowHandle GetMainWindow();
+// Binds standard input and output to a console; on this platform the program's own
+// terminal already is one, so nothing needs to change.
+void OpenDebugConsole();
+
+// The game's main program, compiled with the game; it does not return.
+void RunGameMainProgram();
+
+// Cuts a program path at its last '/' or '\' (searched from index length down to 1);
+// the whole text when there is none.
+RuntimeString ProgramFolderOf(const RuntimeString& programPath);
+
+}  // namespace corvane

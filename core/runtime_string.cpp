@@ -1,0 +1,306 @@
+#include "core/runtime_string.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+namespace corvane {
+
+namespace {
+
+constexpr std::uint32_t kGrowthStep = 512;
+// The largest n that Reserve can serve: the capacity above it must still fit in u32.
+constexpr std::uint32_t kMaxReserve = 0xFFFFFFFFu - kGrowthStep;
+
+// Out of storage: the runtime does not carry on with a half-built value.
+[[noreturn]] void StringStorageFailure() {
+    std::fputs("Corvane: out of memory for a string\n", stderr);
+    std::abort();
+}
+
+// a + b as a string length, or the storage failure when it cannot be one.
+std::uint32_t AddLengths(std::uint32_t a, std::uint32_t b) {
+    if (b > kMaxReserve || a > kMaxReserve - b) StringStorageFailure();
+    return a + b;
+}
+
+std::uint32_t TextLength(const char* text) {
+    if (!text) return 0;
+    const std::size_t n = std::strlen(text);
+    if (n > kMaxReserve) StringStorageFailure();
+    return static_cast<std::uint32_t>(n);
+}
+
+// Glibc writes at least two exponent digits; the runtime's form has at least three.
+std::uint32_t WidenExponent(char* text, std::uint32_t len) {
+    char* e = std::strchr(text, 'e');
+    if (!e) return len;
+    char* digits = e + 2;  // after "e+" or "e-"
+    const std::uint32_t have = static_cast<std::uint32_t>(std::strlen(digits));
+    if (have >= 3) return len;
+    const std::uint32_t pad = 3 - have;
+    std::memmove(digits + pad, digits, have + 1);
+    std::memset(digits, '0', pad);
+    return len + pad;
+}
+
+// Removes the fraction's trailing zeros (those before "e" in exponential form), and
+// a point left at the very end.
+std::uint32_t StripFractionZeros(char* text, std::uint32_t len) {
+    char* point = std::strchr(text, '.');
+    if (!point) return len;
+    char* e = std::strchr(point, 'e');
+    char* end = e ? e : text + len;
+    char* cut = end;
+    while (cut > point + 1 && cut[-1] == '0') --cut;
+    if (cut != end) {
+        std::memmove(cut, end, static_cast<std::size_t>(text + len - end) + 1);
+        len -= static_cast<std::uint32_t>(end - cut);
+    }
+    if (text[len - 1] == '.') text[--len] = '\0';
+    return len;
+}
+
+}  // namespace
+
+std::uint32_t WriteDecimalText(std::int32_t value, char* out) noexcept {
+    // Through u32 so that the magnitude of INT32_MIN is representable.
+    char digits[12];
+    int n = 0;
+    std::uint32_t mag = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + mag % 10);
+        mag /= 10;
+    } while (mag != 0);
+    std::uint32_t len = 0;
+    if (value < 0) out[len++] = '-';
+    while (n > 0) out[len++] = digits[--n];
+    out[len] = '\0';
+    return len;
+}
+
+std::uint32_t WriteNumberText(double value, char* out) noexcept {
+    if (value == 0) {  // also -0
+        std::memcpy(out, "0", 2);
+        return 1;
+    }
+    if (std::isnan(value)) {
+        std::memcpy(out, "nan", 4);
+        return 3;
+    }
+    if (std::isinf(value)) {
+        const char* t = value < 0 ? "-inf" : "inf";
+        std::memcpy(out, t, std::strlen(t) + 1);
+        return static_cast<std::uint32_t>(std::strlen(t));
+    }
+    // The notation follows the decimal exponent of the unrounded value. Every power of
+    // ten from 1 to 1e10 is an exact double, and no double lies between the real 0.1
+    // and the double 0.1, so these comparisons are exact.
+    const double mag = std::fabs(value);
+    int len;
+    if (mag >= 0.1 && mag < 1e10) {
+        int e = -1;
+        for (double p = 1; e < 9 && mag >= p; p *= 10) ++e;
+        len = std::snprintf(out, 32, "%.*f", 9 - e, value);
+    } else {
+        len = std::snprintf(out, 32, "%.9e", value);
+        len = static_cast<int>(WidenExponent(out, static_cast<std::uint32_t>(len)));
+    }
+    return StripFractionZeros(out, static_cast<std::uint32_t>(len));
+}
+
+RuntimeString::RuntimeString(const RuntimeString& other) : RuntimeString() {
+    Reserve(other.length);
+    CopyText(0, other.buffer, other.length);
+    length = other.length;
+}
+
+RuntimeString::RuntimeString(RuntimeString&& other) noexcept
+    : buffer(other.buffer), capacity(other.capacity), length(other.length) {
+    other.buffer = const_cast<char*>(kSharedEmptyText);
+    other.capacity = 0;
+    other.length = 0;
+}
+
+RuntimeString::RuntimeString(const char* text) : RuntimeString() {
+    const std::uint32_t n = TextLength(text);
+    Reserve(n);
+    if (n) std::memcpy(buffer, text, n);
+    buffer[n] = '\0';
+    length = n;
+}
+
+RuntimeString::RuntimeString(std::int32_t value) : RuntimeString() { Assign(value); }
+RuntimeString::RuntimeString(float value) : RuntimeString() { Assign(value); }
+RuntimeString::RuntimeString(double value) : RuntimeString() { Assign(value); }
+
+RuntimeString::~RuntimeString() {
+    if (OwnsBuffer()) std::free(buffer);
+    buffer = nullptr;
+    capacity = 0;
+    length = 0;
+}
+
+void RuntimeString::CopyText(std::uint32_t at, const char* text, std::uint32_t n) noexcept {
+    // memchr, not strnlen: the source may be this very buffer.
+    const void* zero = std::memchr(text, 0, n);
+    const std::uint32_t bytes = zero ? static_cast<std::uint32_t>(static_cast<const char*>(zero) - text) : n;
+    std::memmove(buffer + at, text, bytes);
+    std::memset(buffer + at + bytes, 0, n - bytes + 1);
+}
+
+RuntimeString& RuntimeString::Assign(const char* text) {
+    const std::uint32_t n = TextLength(text);
+    // A text inside this buffer fits it already, so Reserve leaves the buffer in place.
+    Reserve(n);
+    if (n) std::memmove(buffer, text, n);
+    buffer[n] = '\0';
+    length = n;
+    return *this;
+}
+
+RuntimeString& RuntimeString::Assign(const RuntimeString& other) {
+    const std::uint32_t n = other.length;
+    Reserve(n);
+    CopyText(0, other.buffer, n);
+    length = n;
+    return *this;
+}
+
+RuntimeString& RuntimeString::Assign(std::int32_t value) {
+    Reserve(64);
+    length = WriteDecimalText(value, buffer);
+    return *this;
+}
+
+RuntimeString& RuntimeString::Assign(float value) { return Assign(static_cast<double>(value)); }
+
+RuntimeString& RuntimeString::Assign(double value) {
+    Reserve(64);
+    length = WriteNumberText(value, buffer);
+    return *this;
+}
+
+RuntimeString& RuntimeString::AppendGrowing(const char* text, std::size_t textLength) {
+    if (textLength > kMaxReserve) StringStorageFailure();
+    const auto n = static_cast<std::uint32_t>(textLength);
+    const std::uint32_t old = length;
+    const std::uint32_t total = AddLengths(old, n);
+    // Our own text moves when the buffer grows; follow it by its offset.
+    const std::less<const char*> before;
+    const bool own = OwnsBuffer() && !before(text, buffer) && before(text, buffer + capacity);
+    const std::size_t offset = own ? static_cast<std::size_t>(text - buffer) : 0;
+    Reserve(total);
+    if (own) text = buffer + offset;
+    if (n) std::memmove(buffer + old, text, n);
+    buffer[total] = '\0';
+    length = total;
+    return *this;
+}
+
+RuntimeString& RuntimeString::AppendGrowing(const RuntimeString& other) {
+    const std::uint32_t old = length;
+    const std::uint32_t n = other.length;  // read before `length` changes: other may be *this
+    const std::uint32_t total = AddLengths(old, n);
+    Reserve(total);
+    CopyText(old, other.buffer, n);
+    length = total;
+    return *this;
+}
+
+RuntimeString& RuntimeString::Append(std::int32_t value) {
+    char text[12];
+    WriteDecimalText(value, text);
+    return Append(static_cast<const char*>(text));
+}
+
+RuntimeString& RuntimeString::Append(float value) { return Append(static_cast<double>(value)); }
+
+RuntimeString& RuntimeString::Append(double value) {
+    char text[32];
+    WriteNumberText(value, text);
+    return Append(static_cast<const char*>(text));
+}
+
+void RuntimeString::Reserve(std::uint32_t n) {
+    if (capacity > n) return;
+    if (n > kMaxReserve) StringStorageFailure();
+    const std::uint32_t grown = n / kGrowthStep * kGrowthStep + kGrowthStep;
+    if (!OwnsBuffer()) {
+        char* fresh = static_cast<char*>(std::malloc(grown));
+        if (!fresh) StringStorageFailure();
+        fresh[0] = '\0';
+        buffer = fresh;
+    } else {
+        // realloc keeps every old byte and often grows in place, which keeps building
+        // long texts in 512-byte steps cheap.
+        char* moved = static_cast<char*>(std::realloc(buffer, grown));
+        if (!moved) StringStorageFailure();
+        buffer = moved;
+    }
+    capacity = grown;
+}
+
+char* RuntimeString::GetBuffer(std::uint32_t n) {
+    Reserve(n);
+    return buffer;
+}
+
+void RuntimeString::RecountLength() {
+    if (!OwnsBuffer()) {
+        length = 0;
+        return;
+    }
+    const void* zero = std::memchr(buffer, 0, capacity);
+    if (zero) {
+        length = static_cast<std::uint32_t>(static_cast<const char*>(zero) - buffer);
+        return;
+    }
+    // The caller filled the whole buffer: keep every byte and grow so that a zero byte
+    // still ends the text.
+    const std::uint32_t n = capacity;
+    Reserve(n);
+    buffer[n] = '\0';
+    length = n;
+}
+
+void RuntimeString::AssignExact(const char* text) {
+    const std::uint32_t n = TextLength(text);
+    // The new buffer is filled before the old one goes: the text may be our own.
+    char* fresh = static_cast<char*>(std::malloc(static_cast<std::size_t>(n) + 1));
+    if (!fresh) StringStorageFailure();
+    if (n) std::memcpy(fresh, text, n);
+    fresh[n] = '\0';
+    if (OwnsBuffer()) std::free(buffer);
+    buffer = fresh;
+    length = n;
+    capacity = n + 1;
+}
+
+void RuntimeString::TrimControlTail() {
+    while (length > 0 && static_cast<unsigned char>(buffer[length - 1]) < 32) {
+        buffer[length - 1] = '\0';
+        --length;
+    }
+}
+
+// Indexes outside the buffer read 0 and write nothing: an empty string's buffer is the
+// shared empty text, which must never be written.
+std::int32_t RuntimeString::CharAt(std::int32_t index) const noexcept {
+    if (length == 0 || index < 0 || static_cast<std::uint32_t>(index) >= capacity) return 0;
+    return static_cast<std::int8_t>(static_cast<unsigned char>(buffer[index]));
+}
+
+void RuntimeString::SetCharAt(std::int32_t index, std::uint8_t value) noexcept {
+    if (index < 0 || static_cast<std::uint32_t>(index) >= capacity) return;
+    buffer[index] = static_cast<char>(value);
+}
+
+void RuntimeString::TruncateAt(std::int32_t index) {
+    SetCharAt(index, 0);
+    RecountLength();
+}
+
+}  // namespace corvane

@@ -1,0 +1,146 @@
+// The language's string value and the runtime's own string type.
+//
+// A byte string with one owner, a separate length and a capacity that grows in
+// steps of 512 bytes. An empty string points to one shared constant empty text and
+// owns no storage, so making and dropping empty temporaries costs nothing. Every
+// copy is deep. Bytes move with zero-terminated semantics: a zero byte stored inside
+// the text (only SetCharAt can put one there) ends what is copied, compared or
+// converted, while the length field keeps its value.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace corvane {
+
+// The one shared empty text. Never written and never released.
+inline constexpr char kSharedEmptyText[1] = {'\0'};
+
+class RuntimeString {
+public:
+    // Empty, sharing the empty text; allocates nothing.
+    constexpr RuntimeString() noexcept : buffer(const_cast<char*>(kSharedEmptyText)) {}
+    RuntimeString(const RuntimeString& other);
+    // Takes over the other string's buffer; the other string is left empty.
+    RuntimeString(RuntimeString&& other) noexcept;
+    // A null text counts as an empty text.
+    RuntimeString(const char* text);  // NOLINT: texts convert implicitly, as in the language
+    // Decimal text of the value.
+    explicit RuntimeString(std::int32_t value);
+    // Number text form of the value widened to a double.
+    explicit RuntimeString(float value);
+    // Number text form of the value.
+    explicit RuntimeString(double value);
+    ~RuntimeString();
+
+    // Assignment reuses the buffer: it never releases it or lowers the capacity.
+    RuntimeString& Assign(const char* text);
+    RuntimeString& Assign(const RuntimeString& other);
+    RuntimeString& Assign(std::int32_t value);
+    RuntimeString& Assign(float value);
+    RuntimeString& Assign(double value);
+    RuntimeString& operator=(const char* text) { return Assign(text); }
+    RuntimeString& operator=(const RuntimeString& other) { return Assign(other); }
+    RuntimeString& operator=(std::int32_t value) { return Assign(value); }
+    RuntimeString& operator=(float value) { return Assign(value); }
+    RuntimeString& operator=(double value) { return Assign(value); }
+
+    // Appending; a string or its own text appended to itself yields its text twice.
+    // The common case, text that fits the buffer, is inline: appending in a loop is the
+    // runtime's hot path.
+    RuntimeString& Append(const char* text) {
+        if (!text) text = kSharedEmptyText;
+        const std::size_t n = std::strlen(text);
+        if (n < static_cast<std::size_t>(capacity - length)) {
+            std::memmove(buffer + length, text, n);
+            length += static_cast<std::uint32_t>(n);
+            buffer[length] = '\0';
+            return *this;
+        }
+        return AppendGrowing(text, n);
+    }
+    RuntimeString& Append(const RuntimeString& other) {
+        const std::uint32_t n = other.length;
+        if (n < capacity - length && !HasZeroByte(other.buffer, n)) {
+            // Disjoint even for *this: bytes [0, n) go to [n, 2n).
+            std::memcpy(buffer + length, other.buffer, n);
+            length += n;
+            buffer[length] = '\0';
+            return *this;
+        }
+        return AppendGrowing(other);
+    }
+    RuntimeString& Append(std::int32_t value);
+    RuntimeString& Append(float value);
+    RuntimeString& Append(double value);
+    RuntimeString& operator+=(const char* text) { return Append(text); }
+    RuntimeString& operator+=(const RuntimeString& other) { return Append(other); }
+    RuntimeString& operator+=(std::int32_t value) { return Append(value); }
+    RuntimeString& operator+=(float value) { return Append(value); }
+    RuntimeString& operator+=(double value) { return Append(value); }
+
+    // Makes capacity > n: the smallest multiple of 512 above n. Keeps the text.
+    void Reserve(std::uint32_t n);
+    // Reserve(n), then the writable buffer. The caller writes at most n bytes and a
+    // zero byte, then calls RecountLength.
+    char* GetBuffer(std::uint32_t n);
+    // length := bytes before the first zero byte of the buffer.
+    void RecountLength();
+    // The text; the constant empty text while the length is 0.
+    const char* CStr() const noexcept { return length != 0 ? buffer : kSharedEmptyText; }
+    std::uint32_t Length() const noexcept { return length; }
+    std::uint32_t Capacity() const noexcept { return capacity; }
+    // Replaces the buffer by one of exactly the text's length + 1 bytes.
+    void AssignExact(const char* text);
+    // Removes trailing bytes 0 to 31 (line ends read from files).
+    void TrimControlTail();
+
+    // The byte at the index as a signed 8-bit value; 0 when the string is empty.
+    std::int32_t CharAt(std::int32_t index) const noexcept;
+    // Stores a byte; the length is unchanged.
+    void SetCharAt(std::int32_t index, std::uint8_t value) noexcept;
+    // Stores a zero byte at the index, then recounts the length.
+    void TruncateAt(std::int32_t index);
+
+private:
+    bool OwnsBuffer() const noexcept { return capacity != 0; }
+    // Short pieces are scanned inline, a word at a time: a library call costs more
+    // than the bytes.
+    static bool ZeroInWord(const char* p) noexcept {
+        std::uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) != 0;
+    }
+    static bool HasZeroByte(const char* p, std::uint32_t n) noexcept {
+        if (n > 64) return std::memchr(p, 0, n) != nullptr;
+        if (n < 8) {
+            for (std::uint32_t i = 0; i < n; ++i)
+                if (p[i] == '\0') return true;
+            return false;
+        }
+        for (std::uint32_t i = 0; i + 8 <= n; i += 8)
+            if (ZeroInWord(p + i)) return true;
+        return ZeroInWord(p + n - 8);  // the tail, overlapping the last whole word
+    }
+    // Appending that may need a larger buffer, or meets an inner zero byte.
+    RuntimeString& AppendGrowing(const char* text, std::size_t n);
+    RuntimeString& AppendGrowing(const RuntimeString& other);
+    // Copies n bytes of text up to its first zero byte to `at`, zero-filling the rest.
+    void CopyText(std::uint32_t at, const char* text, std::uint32_t n) noexcept;
+
+    char* buffer;
+    std::uint32_t capacity = 0;
+    std::uint32_t length = 0;
+};
+
+// Writes the decimal text of an i32 into `out` (at least 12 bytes) with its zero
+// byte; answers its byte length.
+std::uint32_t WriteDecimalText(std::int32_t value, char* out) noexcept;
+// Writes the number text form of a double into `out` (at least 32 bytes) with its
+// zero byte; answers its byte length. 10 significant digits, fixed notation for
+// decimal exponents -1 to 9, otherwise "d.ddddddddde+XXX"; trailing fraction zeros
+// and a final point removed.
+std::uint32_t WriteNumberText(double value, char* out) noexcept;
+
+}  // namespace corvane

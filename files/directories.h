@@ -1,0 +1,33 @@
+// Whole files and folders: copy a file, test that a file exists, read and change the
+// current directory, and list the current directory filtered by a wildcard pattern.
+// Names are used as given ("\" counts as "/"): none of these looks into the packed
+// resource containers, and none reports an error or ends the program.
+#pragma once
+
+#include "core/runtime_array.h"
+#include "core/runtime_string.h"
+
+namespace corvane {
+
+// Copies the source file over the target. A source that does not open leaves the
+// target alone; a copy that fails part-way leaves no target behind.
+void CopyFileContents(const RuntimeString& source, const RuntimeString& target);
+// 1.0 when the file opens for reading (a folder does not), else 0.0.
+double FileExists(const RuntimeString& name);
+// The current directory with "/" separators and a final "/"; empty when the system
+// cannot tell it.
+RuntimeString QueryCurrentDirectory();
+// 1.0 when the folder became the current directory, else 0.0.
+double ChangeCurrentDirectory(const RuntimeString& folder);
+
+// "*" matches any run of characters (the empty run too), "?" any one character but
+// ".", every other character itself, ASCII letters without regard to case.
+bool MatchWildcard(const char* pattern, const char* name);
+
+// Fills `names` with the current directory's folders (all of them, "." and ".."
+// included) and then its files that match `pattern`, each group in the order the
+// system lists them. Answers folders × 65536 + files; 0 with an empty array when the
+// directory cannot be read.
+double ListFiles(const RuntimeString& pattern, RuntimeArray<RuntimeString>& names);
+
+}  // namespace corvane

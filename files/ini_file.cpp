@@ -1,0 +1,232 @@
+#include "files/ini_file.h"
+
+#include <string>
+#include <utility>
+
+#include "core/runtime_state.h"
+#include "files/file_record.h"
+#include "files/resource_container.h"
+#include "files/text_file_io.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr std::size_t kResolvedPathSize = 4096;
+
+char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+bool SameIgnoringCase(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        if (FoldCase(*a) != FoldCase(*b)) return false;
+        if (*a == '\0') return true;
+    }
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// Where a section name or a key ends.
+bool EndsName(char c) { return c == '\0' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '='; }
+
+std::int32_t FindSection(const IniFile& ini, const RuntimeString& name) {
+    for (std::int32_t i = 0; i < ini.sections.count; ++i)
+        if (SameIgnoringCase(ini.sections[i].name.CStr(), name.CStr())) return i;
+    return -1;
+}
+
+std::int32_t FindEntry(const IniSection& section, const RuntimeString& key) {
+    for (std::int32_t i = 0; i < section.entries.count; ++i)
+        if (SameIgnoringCase(section.entries[i].key.CStr(), key.CStr())) return i;
+    return -1;
+}
+
+// The last element takes the place of element i.
+template <typename T>
+void RemoveByMovingLast(GrowArray<T>& array, std::int32_t i, void (*release)(T&)) {
+    const std::int32_t last = array.count - 1;
+    if (i != last) array[i] = array[last];
+    release(array[last]);
+    array.count = last;
+}
+
+void ReleaseSection(IniSection& s) {
+    s.name = "";
+    s.entries.Clear();
+}
+
+void ReleaseEntry(IniEntry& e) {
+    e.key = "";
+    e.value = "";
+}
+
+// The section collected so far joins the document only when it got an entry.
+void EndSection(IniFile& ini, const RuntimeString& name, GrowArray<IniEntry>& working) {
+    if (working.count == 0) return;
+    IniSection section;
+    section.name = name;
+    section.entries = working;
+    ini.sections.Append(section);
+    working.Clear();
+}
+
+void ParseHeader(const char* p, RuntimeString& currentName) {
+    ++p;  // the "["
+    while (IsBlank(*p)) ++p;
+    const char* end = p;
+    while (!EndsName(*end)) ++end;
+    if (end > p && end[-1] == ']') --end;
+    if (end == p) return;  // an empty name keeps the current one
+    currentName = std::string(p, end).c_str();
+}
+
+void ParseEntry(const char* p, GrowArray<IniEntry>& working) {
+    const char* keyEnd = p;
+    while (!EndsName(*keyEnd)) ++keyEnd;
+    const char* q = keyEnd;
+    if (*q == '\0') return;
+    while (IsBlank(*q)) ++q;
+    if (*q != '=') return;
+    ++q;
+    while (IsBlank(*q)) ++q;
+    RuntimeString value(q);
+    value.TrimControlTail();
+    if (value.Length() == 0) return;
+    IniEntry entry;
+    entry.key = std::string(p, keyEnd).c_str();
+    entry.value = value;
+    working.Append(entry);
+}
+
+void Parse(IniFile& ini, TextLineReader& reader) {
+    RuntimeString currentName;
+    GrowArray<IniEntry> working;
+    working.growthStep = 32;
+    working.initialCapacity = 32;
+    std::string line;
+    while (reader.Next(line)) {
+        const char* p = line.c_str();
+        while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
+        if (*p == ';') continue;
+        if (*p == '[') {
+            EndSection(ini, currentName, working);
+            ParseHeader(p, currentName);
+            continue;
+        }
+        ParseEntry(p, working);
+    }
+    EndSection(ini, currentName, working);
+}
+
+}  // namespace
+
+IniFile::~IniFile() { Save(); }
+
+void IniFile::Clear() {
+    sections.Clear();
+    fileName = "";
+    dirty = 0;
+}
+
+void IniFile::Load(RuntimeString& name) {
+    Clear();
+    const RuntimeString given(name);
+    sections.growthStep = 16;
+    sections.initialCapacity = 8;
+    fileName = given;
+
+    // What an earlier save could not put on disk is newer than the disk.
+    std::string pending;
+    if (given.Length() != 0 && TakePendingWriteBack(given.CStr(), pending)) {
+        TextLineReader reader(std::move(pending));
+        Parse(*this, reader);
+        dirty = 1;
+        return;
+    }
+    char resolved[kResolvedPathSize];
+    if (!ResolveResourcePath(runtime.generalContainer, given.CStr(), resolved, sizeof resolved)) return;
+    name = resolved;
+    FileRecord file;
+    if (!file.OpenForReading(resolved)) return;
+    TextLineReader reader(file);
+    Parse(*this, reader);
+    file.Close();
+}
+
+void IniFile::Save() {
+    if (dirty != 1 || fileName.Length() == 0) return;
+    std::string text;
+    for (std::int32_t s = 0; s < sections.count; ++s) {
+        const IniSection& section = sections[s];
+        text += "[";
+        text += section.name.CStr();
+        text += "]\r\n";
+        for (std::int32_t e = 0; e < section.entries.count; ++e) {
+            text += section.entries[e].key.CStr();
+            text += "=";
+            text += section.entries[e].value.CStr();
+            text += "\r\n";
+        }
+    }
+    if (WriteBackTextFile(fileName.CStr(), text)) dirty = 0;
+}
+
+RuntimeString IniFile::Lookup(const RuntimeString& section, const RuntimeString& key) const {
+    const std::int32_t s = FindSection(*this, section);
+    if (s < 0) return RuntimeString("NO_DATA");
+    const std::int32_t e = FindEntry(sections[s], key);
+    if (e < 0) return RuntimeString("NO_DATA");
+    return sections[s].entries[e].value;
+}
+
+IniFile& GlobalIniFile() {
+    static IniFile document;
+    return document;
+}
+
+void OpenIniFile(const RuntimeString& fileName) {
+    IniFile& ini = GlobalIniFile();
+    if (ini.dirty != 0) ini.Save();
+    RuntimeString name(fileName);
+    ini.Load(name);
+}
+
+RuntimeString LookupIniValue(const RuntimeString& section, const RuntimeString& key) {
+    return GlobalIniFile().Lookup(section, key);
+}
+
+void PutIniValue(const RuntimeString& section, const RuntimeString& key, const RuntimeString& value) {
+    IniFile& ini = GlobalIniFile();
+    std::int32_t s = FindSection(ini, section);
+    if (key.Length() == 0) {
+        if (s < 0) return;
+        RemoveByMovingLast(ini.sections, s, &ReleaseSection);
+        ini.dirty = 1;
+        return;
+    }
+    if (s < 0) {
+        IniSection added;
+        added.name = section;
+        ini.sections.Append(added);
+        s = ini.sections.count - 1;
+    }
+    IniSection& target = ini.sections[s];
+    const std::int32_t e = FindEntry(target, key);
+    ini.dirty = 1;
+    if (e < 0) {
+        IniEntry entry;
+        entry.key = key;
+        entry.value = value;
+        target.entries.Append(entry);
+    } else if (value.Length() != 0) {
+        target.entries[e].value = value;
+    } else {
+        RemoveByMovingLast(target.entries, e, &ReleaseEntry);
+    }
+}
+
+void ShutdownIniFile() {
+    IniFile& ini = GlobalIniFile();
+    ini.Save();
+    ini.Clear();
+}
+
+}  // namespace corvane

@@ -1,0 +1,52 @@
+// Packed resource containers and the path resolution every file loader applies.
+//
+// A container is one file holding LZO1X-packed members and, at its end, the marker
+// "sbX" and the offset of its directory. A name that opens as an ordinary file is
+// used as it is; otherwise its last path component is looked up (ignoring case) in
+// the container, and a member that is found is unpacked into a temporary file that
+// lives until the next lookup through the same container.
+//
+// Container file layout (little-endian):
+//   file size - 7: "sbX"; file size - 4: i32 D, the directory offset (from the end
+//   when negative). Directory entries: u8 name length n (0 ends the directory),
+//   n name bytes, i32 data offset (counted from the end when D < 0), i32 stored
+//   size S. Member data: u32 length L, then S - 4 bytes of LZO1X stream.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/runtime_string.h"
+
+namespace corvane {
+
+inline constexpr std::size_t kResourcePathSize = 1024;
+
+struct ResourceContainer {
+    std::uint8_t enabled = 1;                       // 0: failed once, skipped until set again
+    char containerPath[kResourcePathSize] = {};     // empty = no container
+    char extractedPath[kResourcePathSize] = {};     // temporary file of the last extraction
+
+    ResourceContainer() = default;
+    ResourceContainer(const ResourceContainer&) = delete;
+    ResourceContainer& operator=(const ResourceContainer&) = delete;
+    // Deletes the last extracted temporary file.
+    ~ResourceContainer();
+};
+
+// Answers 1 when `outPath` now names a file that can be opened, else 0 (then judge
+// by the result alone: `outPath` is emptied or left as it was). `outPath` may be the
+// buffer that holds `name`; `outCapacity` is its size in bytes, and a path that does
+// not fit answers 0. Every call first deletes the container's previous extraction.
+// A null container only finds ordinary files.
+int ResolveResourcePath(ResourceContainer* container, const char* name, char* outPath, std::size_t outCapacity);
+
+// Points the runtime's general and movie containers (in that order) at new files:
+// enabled again, previous extraction deleted. A path too long for the record counts
+// as no container.
+void SetResourceContainers(const RuntimeString& generalFile, const RuntimeString& movieFile);
+
+// Shutdown: deletes the record (and with it its last extracted file); null afterwards.
+void ReleaseResourceContainer(ResourceContainer*& container);
+
+}  // namespace corvane

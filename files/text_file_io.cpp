@@ -1,0 +1,164 @@
+#include "files/text_file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "platform/desktop/host/host_file.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr std::uint32_t kReadChunk = 4096;
+
+struct PendingWriteBack {
+    std::string name;
+    std::string text;
+};
+
+// Allocated on the first failure and never released, so that it is still there for
+// the write-backs of the process exit, whatever order static objects end in.
+std::vector<PendingWriteBack>* pendingWriteBacks = nullptr;
+
+bool WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// A new file beside `path` that nobody else can have made or pointed elsewhere.
+int CreateSibling(const std::string& path, std::string& sibling) {
+    const std::string::size_type slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char leaf[64];
+        std::snprintf(leaf, sizeof leaf, ".~wb%ld-%u.tmp", static_cast<long>(::getpid()), counter++);
+        sibling = folder + leaf;
+        const int fd = ::open(sibling.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool TextLineReader::Fill() {
+    if (atEnd_ || file_ == nullptr || file_->handle == host::kNoFile) {
+        atEnd_ = true;
+        return false;
+    }
+    buffer_.erase(0, at_);
+    at_ = 0;
+    const std::size_t had = buffer_.size();
+    buffer_.resize(had + kReadChunk);
+    std::uint32_t got = 0;
+    const bool ok = host::ReadFile(file_->handle, buffer_.data() + had, kReadChunk, &got);
+    buffer_.resize(had + got);
+    file_->position += got;
+    if (!ok || got == 0) atEnd_ = true;
+    return got > 0;
+}
+
+bool TextLineReader::Next(std::string& line) {
+    line.clear();
+    bool any = false;
+    bool ended = false;   // ended at a line feed
+    std::size_t full = 0; // the line's whole length in the file
+    char last = '\0';     // its last byte
+    for (;;) {
+        if (at_ == buffer_.size() && !Fill()) break;
+        any = true;
+        const std::string::size_type lf = buffer_.find('\n', at_);
+        const std::size_t end = lf == std::string::npos ? buffer_.size() : lf;
+        const std::size_t piece = end - at_;
+        // One byte beyond the limit is kept, for a carriage return that may end the line.
+        const std::size_t room = kTextLineMax + 1 - std::min<std::size_t>(line.size(), kTextLineMax + 1);
+        line.append(buffer_, at_, std::min(piece, room));
+        if (piece > 0) last = buffer_[end - 1];
+        full += piece;
+        at_ = end;
+        if (lf != std::string::npos) {
+            ++at_;
+            ended = true;
+            break;
+        }
+    }
+    if (!any) return false;
+    if (ended && full > 0 && last == '\r' && line.size() == full) line.pop_back();
+    if (line.size() > kTextLineMax) line.resize(kTextLineMax);
+    return true;
+}
+
+bool ReplaceFileContents(const char* name, const std::string& text) {
+    if (name == nullptr || *name == '\0') return false;
+    const std::string path = host::NativeFileName(name);
+    std::string sibling;
+    const int fd = CreateSibling(path, sibling);
+    if (fd < 0) return false;
+    // The new file keeps the permissions of the one it replaces.
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
+    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(sibling.c_str(), path.c_str()) == 0) return true;
+    ::unlink(sibling.c_str());
+    return false;
+}
+
+void RetryPendingWriteBacks() {
+    if (pendingWriteBacks == nullptr) return;
+    auto& list = *pendingWriteBacks;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [](const PendingWriteBack& p) { return ReplaceFileContents(p.name.c_str(), p.text); }),
+               list.end());
+}
+
+bool WriteBackTextFile(const char* name, const std::string& text) {
+    RetryPendingWriteBacks();
+    if (ReplaceFileContents(name, text)) {
+        // An older text of the same name must not overwrite this one on a later retry.
+        std::string stale;
+        TakePendingWriteBack(name, stale);
+        return true;
+    }
+    if (pendingWriteBacks == nullptr) pendingWriteBacks = new std::vector<PendingWriteBack>;
+    std::string key = name ? name : "";
+    for (PendingWriteBack& p : *pendingWriteBacks) {
+        if (p.name == key) {
+            p.text = text;
+            return false;
+        }
+    }
+    pendingWriteBacks->push_back(PendingWriteBack{std::move(key), text});
+    return false;
+}
+
+bool TakePendingWriteBack(const char* name, std::string& text) {
+    if (pendingWriteBacks == nullptr || name == nullptr) return false;
+    auto& list = *pendingWriteBacks;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->name == name) {
+            text = std::move(it->text);
+            list.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::size_t PendingWriteBackCount() { return pendingWriteBacks ? pendingWriteBacks->size() : 0; }
+
+}  // namespace corvane

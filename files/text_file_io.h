@@ -1,0 +1,61 @@
+// Reading the runtime's text files line by line and writing them back whole.
+//
+// Line files and INI files are written back by writing a new file beside the old one
+// and renaming it over it, so a write that fails half-way never costs the old file.
+// What could not be written stays pending in memory: every later write-back tries it
+// again, and a program that opens the same name again gets the pending text, not the
+// stale file on disk.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "files/file_record.h"
+
+namespace corvane {
+
+// The longest line a reader delivers; longer lines are cut.
+inline constexpr std::uint32_t kTextLineMax = 1023;
+
+// Lines end at a line feed, with a carriage return before it dropped; a last line
+// without a line feed is taken whole. A line longer than kTextLineMax keeps its first
+// kTextLineMax bytes and the rest of it is skipped, so that line numbers stay those
+// of the file.
+class TextLineReader {
+public:
+    // Reads an open file from its current position; the caller keeps it open.
+    explicit TextLineReader(FileRecord& file) : file_(&file) {}
+    // Reads text held in memory.
+    explicit TextLineReader(std::string text) : buffer_(std::move(text)), atEnd_(true) {}
+
+    // The next line; false at the end of the text.
+    bool Next(std::string& line);
+
+private:
+    bool Fill();
+
+    FileRecord* file_ = nullptr;
+    std::string buffer_;
+    std::size_t at_ = 0;
+    bool atEnd_ = false;  // nothing more to read from the file
+};
+
+// Makes `text` the whole contents of the file `name` ("\" counts as "/"): written to a
+// new file in the same folder and renamed over the old one. False when that failed;
+// the old file is then unchanged.
+bool ReplaceFileContents(const char* name, const std::string& text);
+
+// Writes `text` to `name` as ReplaceFileContents does, after retrying the write-backs
+// still pending; when it fails, the text is kept pending under that name (replacing
+// an older pending text of the same name). True when it was written.
+bool WriteBackTextFile(const char* name, const std::string& text);
+// Takes the pending text of `name` (names compared byte for byte) out of the pending
+// list: true when there was one.
+bool TakePendingWriteBack(const char* name, std::string& text);
+// Tries every pending write-back again; those that fail stay pending.
+void RetryPendingWriteBacks();
+// The number of write-backs still pending.
+std::size_t PendingWriteBackCount();
+
+}  // namespace corvane

@@ -1,0 +1,46 @@
+// The desktop program's entry: keeps the command line the way Windows hands it to a
+// program (its arguments after the program's own name, one text) and runs the game.
+#include <string>
+
+#include "core/runtime_start.h"
+
+#ifndef GLINTMAZE_DEBUG_RUN
+#define GLINTMAZE_DEBUG_RUN 0
+#endif
+
+// The game's project settings: 320 x 240 at 60 frames per second, windowed, no
+// multisampling; a debug build of the game marks a debug run.
+const corvane::ProjectSettings corvane::kProjectSettings{320, 240, 0, 0, 60, GLINTMAZE_DEBUG_RUN, 1, "Glintmaze"};
+
+namespace {
+
+// Quotes an argument that Windows-style splitting would otherwise cut.
+std::string QuoteArgument(const std::string& arg) {
+    if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
+    std::string out = "\"";
+    size_t backslashes = 0;
+    for (char c : arg) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == '"') out.append(backslashes * 2 + 1, '\\');
+        else out.append(backslashes, '\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(backslashes * 2, '\\');
+    out += '"';
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) commandLine += ' ';
+        commandLine += QuoteArgument(argv[i]);
+    }
+    corvane::ProgramEntry(commandLine.c_str(), 1);
+}

@@ -1,0 +1,190 @@
+// The desktop renderer object: window and OpenGL context, the sprite table, the
+// background slots, the off-screen targets and the 2D drawing state.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/grow_array.h"
+#include "platform/desktop/host/host_gl.h"
+#include "platform/desktop/host/host_types.h"
+
+namespace corvane {
+
+// One entry of the sprite table. A free slot has texture sizes -1 and image sizes 0.
+struct SpriteSlot {
+    std::uint32_t texture = 0;
+    std::uint32_t secondTexture = 0;
+    std::int16_t textureWidth = -1;
+    std::int16_t textureHeight = -1;
+    std::int16_t imageWidth = 0;
+    std::int16_t imageHeight = 0;
+    std::int16_t frameWidth = 0;
+    std::int16_t frameHeight = 0;
+};
+
+struct OffscreenTarget {
+    std::uint32_t framebuffer = 0;
+    std::uint32_t depthRenderbuffer = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t sprite = 0;
+};
+
+// A picture cut into square tiles, at most 8 across and 8 down.
+struct BackgroundSlot {
+    std::uint32_t tileTextures[8][8] = {};
+    std::int32_t tileTextureWidth[64] = {};
+    std::int32_t tileTextureHeight[64] = {};
+    std::int32_t tileImageWidth[64] = {};
+    std::int32_t tileImageHeight[64] = {};
+    std::int32_t tileColumns = 0;  // 0 = empty
+    std::int32_t tileRows = 0;
+};
+
+// One vertex of the text being drawn; four per character, drawn as quads.
+struct TextVertex {
+    float x = 0, y = 0, z = 0, u = 0, v = 0;
+};
+
+// One vertex of the polygon being built: screen pixels, texture coordinates, colour.
+struct PolygonVertex {
+    float x = 0, y = 0, u = 0, v = 0;
+    float red = 0, green = 0, blue = 0, alpha = 0;
+};
+
+inline constexpr int kSpriteCount = 65536;
+inline constexpr int kBackgroundCount = 8;
+inline constexpr int kOffscreenTargetCount = 32;
+inline constexpr int kFirstFontSprite = 65504;       // fonts 0..31 are sprites 65504..65535
+inline constexpr int kSavedScreenSprite = 65503;     // screen area saved while drawing off-screen
+inline constexpr std::uint32_t kDefaultColourKey = 0x8000FF;
+
+class OpenGLHalcyon {
+public:
+    OpenGLHalcyon();
+    virtual ~OpenGLHalcyon();
+    OpenGLHalcyon(const OpenGLHalcyon&) = delete;
+    OpenGLHalcyon& operator=(const OpenGLHalcyon&) = delete;
+
+    // Renderer object and sprite table.
+    void SetColourKey(std::uint32_t colour);
+    void SpriteDimensions(std::int32_t sprite, std::int32_t& width, std::int32_t& height) const;
+    void SetScreenSize(std::int32_t width, std::int32_t height);
+    void SetViewport2D(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h);
+    void FreeSprite(std::int32_t sprite);
+    // Every sprite slot and every background slot becomes empty.
+    void FreeAllImages();
+    // Binds sprite A (and B) for drawing: B alone on unit 0 and A on unit 1 with two
+    // sprites; with -1 for A texturing is off. `table` replaces the sprites' own
+    // texture names; `second` picks their mipmapped copies.
+    void BindTextures(std::int32_t spriteA, std::int32_t spriteB, std::uint32_t second,
+                      const std::uint32_t* table);
+
+    // Pictures into sprite, font and background slots.
+    std::uint8_t LoadSpriteImage(std::int32_t sprite, const char* fileName, std::int32_t colourKey,
+                                 std::uint8_t normalMap);
+    std::uint8_t LoadFontImage(std::int32_t font, const char* fileName);
+    void FetchAlphaMask(std::int32_t sprite);
+    std::uint8_t LoadBackground(std::int32_t background, const char* fileName);
+    void GrabBackground(std::int32_t background);
+    void DrawBackground(std::int32_t background);
+    void FreeBackground(std::int32_t background);
+
+    // Window, context and display modes.
+    std::uint8_t CreateDisplay(std::int32_t width, std::int32_t height, std::int32_t bitsPerPixel,
+                               std::int32_t framesPerSecond, std::int32_t samples);
+    void DestroyDisplay();
+    std::int32_t SetWindowedMode();
+    std::int32_t SetFullScreenMode();
+    std::int32_t ApplyScreenMode(std::int32_t width, std::int32_t height, std::int32_t bitsPerPixel,
+                                 std::int32_t fullScreenFlag);
+    std::int32_t HideWindow();
+
+    // Message pump and frame pacing.
+    std::int32_t PumpMessages();
+    double PresentAndPace();
+    void SetFrameRate(std::int32_t framesPerSecond);
+
+    // Renderer state (public: the drawing commands and the engine read it directly).
+    GrowArray<TextVertex> textVertices;
+    std::int32_t boundSpriteA = -1;
+    std::int32_t boundSpriteB = -1;
+    std::uint32_t boundSecondTexture = 0;
+    std::unique_ptr<SpriteSlot[]> sprites;
+    float drawAlpha = 0.0f;
+    OffscreenTarget targets[kOffscreenTargetCount];
+    std::int32_t currentTarget = -1;
+    std::unique_ptr<std::unique_ptr<std::uint8_t[]>[]> alphaMasks;  // per sprite, lazily
+    BackgroundSlot backgrounds[kBackgroundCount];
+    std::uint8_t smoothing = 1;
+    host::WindowHandle window = host::kNoWindow;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t bitsPerPixel = 0;
+    std::uint8_t fullScreen = 0;
+    std::int32_t samples = 0;
+    std::int32_t viewportX = 0, viewportY = 0, viewportWidth = 0, viewportHeight = 0;
+    std::uint32_t spriteColourKey = kDefaultColourKey;
+    std::uint32_t fontColourKey = 0;
+    std::uint8_t texturesCreated = 0;
+    double nextFrameTime = 0;
+    double framePeriod = 0;
+    host::GlContext glContext = host::kNoContext;
+
+private:
+    void ReleaseSlotTextures();
+};
+
+// The polygon being built (one per program), and sprite A of the last texture
+// binding (-1 = none; 0 or more: polygons and text carry texture coordinates).
+extern GrowArray<PolygonVertex> PolygonBuffer;
+extern std::int32_t lastBoundSprite;
+// Empties the polygon buffer (no storage, growth step 128, initial capacity 512).
+void InitPolygonBuffer();
+
+// The window procedure of the main window.
+std::intptr_t MainWindowProc(host::WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                             std::intptr_t lParam);
+// Sets the frame clock's source: the performance counter when the machine has one.
+void InitPerformanceClock();
+
+// Whole-word search in the platform's extension list (or GL_EXTENSIONS without one).
+std::int32_t IsWglExtensionSupported(const char* name);
+// The multisample pixel format for `samples`, halving the count until the driver
+// offers one; 0 = none.
+std::int32_t ChooseMultisamplePixelFormat(std::int32_t samples);
+
+// The window placements of other top-level windows, saved before a full-screen switch.
+void SaveOtherWindowPlacements();
+void RestoreOtherWindowPlacements();
+
+// The OpenGL extension entry points the 3D engine calls through; null until loaded.
+struct GlExtensionEntryPoints {
+    void* glActiveTextureARB = nullptr;
+    void* glMultiTexCoord2fARB = nullptr;
+    void* glClientActiveTextureARB = nullptr;
+    void* glGenBuffersARB = nullptr;
+    void* glBindBufferARB = nullptr;
+    void* glBufferDataARB = nullptr;
+    void* glDeleteBuffersARB = nullptr;
+    void* glMapBufferARB = nullptr;
+    void* glUnmapBufferARB = nullptr;
+    void* glGetBufferParameterivARB = nullptr;
+    void* glCreateProgramObjectARB = nullptr;
+    void* glDeleteObjectARB = nullptr;
+    void* glCreateShaderObjectARB = nullptr;
+    void* glShaderSourceARB = nullptr;
+    void* glCompileShaderARB = nullptr;
+    void* glGetObjectParameterivARB = nullptr;
+    void* glAttachObjectARB = nullptr;
+    void* glGetInfoLogARB = nullptr;
+    void* glLinkProgramARB = nullptr;
+    void* glUseProgramObjectARB = nullptr;
+    void* glGetUniformLocationARB = nullptr;
+    void* glUniform1fARB = nullptr;
+    void* glUniform1iARB = nullptr;
+};
+extern GlExtensionEntryPoints glExtensions;
+
+}  // namespace corvane

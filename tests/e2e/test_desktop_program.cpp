@@ -1,0 +1,107 @@
+// The desktop program end to end, on the test's X display, driven from outside
+// as a window manager and a user would.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+using glintmaze_test::ChildProcess;
+using glintmaze_test::RunCommand;
+
+std::string Trim(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+// The X id of the program's window: the one whose name is exactly `name`, owned by pid.
+std::string FindWindow(int pid) {
+    std::string id;
+    glintmaze_test::WaitUntil(
+        [&] {
+            id = Trim(RunCommand("xdotool search --pid " + std::to_string(pid) + " --name '^Glintmaze' 2>/dev/null | head -1"));
+            return !id.empty();
+        },
+        10000);
+    return id;
+}
+
+std::string WindowName(const std::string& id) { return Trim(RunCommand("xdotool getwindowname " + id)); }
+
+class DesktopProgram : public ::testing::Test {
+protected:
+    std::string program = std::string(GLINTMAZE_BINARY_DIR) + "/glintmaze-desktop";
+    std::string x11Tool = GLINTMAZE_X11_TOOL;
+};
+
+TEST_F(DesktopProgram, StartsShowsItsWindowPausesWithoutFocusAndEndsWhenClosed) {
+    ChildProcess game(program, {});
+    ASSERT_TRUE(game.Started());
+    ASSERT_TRUE(game.WaitForOutput("Init OK\n", 20000)) << game.Output();
+    const std::string id = FindWindow(game.Pid());
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(WindowName(id), "Glintmaze");
+    const std::string geometry = RunCommand("xwininfo -id " + id);
+    EXPECT_NE(geometry.find("Width: 320"), std::string::npos) << geometry;
+    EXPECT_NE(geometry.find("Height: 240"), std::string::npos) << geometry;
+
+    // Another window takes the focus: the game pauses and says so in its title.
+    RunCommand("xdotool windowfocus --sync " + id);
+    ChildProcess other(x11Tool, {"window", "other"});
+    std::string otherId;
+    ASSERT_TRUE(glintmaze_test::WaitUntil(
+        [&] {
+            otherId = Trim(RunCommand("xdotool search --name '^other$' 2>/dev/null | head -1"));
+            return !otherId.empty();
+        },
+        10000));
+    RunCommand("xdotool windowfocus --sync " + otherId);
+    EXPECT_TRUE(glintmaze_test::WaitUntil([&] { return WindowName(id) == "Glintmaze <pause>"; }, 5000))
+        << WindowName(id);
+    // Back in focus, it goes on.
+    RunCommand("xdotool windowfocus --sync " + id);
+    EXPECT_TRUE(glintmaze_test::WaitUntil([&] { return WindowName(id) == "Glintmaze"; }, 5000)) << WindowName(id);
+
+    RunCommand(x11Tool + " close " + id);
+    EXPECT_EQ(game.WaitForExit(10000), 0);
+}
+
+TEST_F(DesktopProgram, ClosingWhilePausedStillEndsTheProgram) {
+    ChildProcess game(program, {});
+    ASSERT_TRUE(game.WaitForOutput("Init OK\n", 20000));
+    const std::string id = FindWindow(game.Pid());
+    ASSERT_FALSE(id.empty());
+    ChildProcess other(x11Tool, {"window", "other2"});
+    std::string otherId;
+    ASSERT_TRUE(glintmaze_test::WaitUntil(
+        [&] {
+            otherId = Trim(RunCommand("xdotool search --name '^other2$' 2>/dev/null | head -1"));
+            return !otherId.empty();
+        },
+        10000));
+    RunCommand("xdotool windowfocus --sync " + id);
+    RunCommand("xdotool windowfocus --sync " + otherId);
+    ASSERT_TRUE(glintmaze_test::WaitUntil([&] { return WindowName(id) == "Glintmaze <pause>"; }, 5000));
+    RunCommand(x11Tool + " close " + id);
+    EXPECT_EQ(game.WaitForExit(10000), 0);
+}
+
+TEST_F(DesktopProgram, DebugRunAppendsTheEndRecord) {
+    const std::string tmp = glintmaze_test::MakeFreshTempDir();
+    ChildProcess game(program + "-debug", {}, {"TMPDIR=" + tmp});
+    ASSERT_TRUE(game.WaitForOutput("Init OK\n", 20000));
+    const std::string id = FindWindow(game.Pid());
+    ASSERT_FALSE(id.empty());
+    RunCommand(x11Tool + " close " + id);
+    EXPECT_EQ(game.WaitForExit(10000), 0);
+    const std::string log = glintmaze_test::ReadFile(tmp + "ErrorLog.txt");
+    const std::string record = "-End On Line\r\n0\r\n-1\r\n0\r\n0\r\n";
+    ASSERT_GE(log.size(), record.size()) << log;
+    EXPECT_EQ(log.substr(log.size() - record.size()), record);
+    glintmaze_test::RemoveTree(tmp);
+}
+
+}  // namespace

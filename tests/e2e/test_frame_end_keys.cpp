@@ -1,0 +1,77 @@
+// The keys that end the desktop program, pressed on its window with xdotool.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+using glintmaze_test::ChildProcess;
+using glintmaze_test::RunCommand;
+
+std::string Trim(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+std::string FindWindow(int pid) {
+    std::string id;
+    glintmaze_test::WaitUntil(
+        [&] {
+            id = Trim(RunCommand("xdotool search --pid " + std::to_string(pid) + " --name '^Glintmaze' 2>/dev/null | head -1"));
+            return !id.empty();
+        },
+        10000);
+    return id;
+}
+
+// The keys are held as long as a person holds them (150 ms apart): the program reads
+// the keyboard's state once per frame, and a press shorter than a frame can fall
+// between two reads.
+void PressKeys(const std::string& window, const std::string& keys) {
+    RunCommand("xdotool key --delay 150 --window " + window + " " + keys + " 2>/dev/null");
+}
+
+class FrameEndKeys : public ::testing::Test {
+protected:
+    std::string program = std::string(GLINTMAZE_BINARY_DIR) + "/glintmaze-desktop";
+};
+
+TEST_F(FrameEndKeys, EscapeEndsTheProgram) {
+    ChildProcess game(program, {});
+    ASSERT_TRUE(game.WaitForOutput("Init OK\n", 20000)) << game.Output();
+    const std::string id = FindWindow(game.Pid());
+    ASSERT_FALSE(id.empty());
+    PressKeys(id, "Escape");
+    EXPECT_EQ(game.WaitForExit(10000), 0);
+}
+
+TEST_F(FrameEndKeys, AltF4EndsTheProgram) {
+    ChildProcess game(program, {});
+    ASSERT_TRUE(game.WaitForOutput("Init OK\n", 20000)) << game.Output();
+    const std::string id = FindWindow(game.Pid());
+    ASSERT_FALSE(id.empty());
+    PressKeys(id, "alt+F4");
+    EXPECT_EQ(game.WaitForExit(10000), 0);
+}
+
+TEST_F(FrameEndKeys, OtherKeysDoNotAndTheDebugRunRecordsANormalEnd) {
+    const std::string tmp = glintmaze_test::MakeFreshTempDir();
+    ChildProcess game(program + "-debug", {}, {"TMPDIR=" + tmp});
+    ASSERT_TRUE(game.WaitForOutput("Init OK\n", 20000)) << game.Output();
+    const std::string id = FindWindow(game.Pid());
+    ASSERT_FALSE(id.empty());
+    PressKeys(id, "F4 Return space alt");
+    // Still running: its window is still there.
+    EXPECT_EQ(FindWindow(game.Pid()), id);
+    PressKeys(id, "Escape");
+    EXPECT_EQ(game.WaitForExit(10000), 0);
+    const std::string log = glintmaze_test::ReadFile(tmp + "ErrorLog.txt");
+    const std::string record = "-End On Line\r\n0\r\n-1\r\n0\r\n0\r\n";
+    ASSERT_GE(log.size(), record.size()) << log;
+    EXPECT_EQ(log.substr(log.size() - record.size()), record);
+    glintmaze_test::RemoveTree(tmp);
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// Small helpers shared by the tests.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace glintmaze_test {
+
+// A new empty folder under the system's temporary folder, with a trailing '/'.
+std::string MakeFreshTempDir();
+// Removes a folder and everything below it.
+void RemoveTree(const std::string& path);
+// Whole file as bytes; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+bool FileExists(const std::string& path);
+// Runs a shell command line (test tooling only) and answers its standard output.
+std::string RunCommand(const std::string& command, int* exitCode = nullptr);
+// The temporary folder the runtime uses ($TMPDIR with a trailing '/').
+std::string TempDir();
+
+}  // namespace glintmaze_test
+
+namespace glintmaze_test {
+
+// A program started by a test, its standard output read through a pipe.
+class ChildProcess {
+public:
+    ChildProcess(const std::string& program, const std::vector<std::string>& args,
+                 const std::vector<std::string>& extraEnvironment = {});
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool Started() const { return pid_ > 0; }
+    // Reads standard output until `text` has appeared or `timeoutMs` passed.
+    bool WaitForOutput(const std::string& text, int timeoutMs);
+    const std::string& Output() const { return output_; }
+    // Waits for the process to end; answers its exit status, or -1 when it did not end
+    // normally within the time (it is then killed).
+    int WaitForExit(int timeoutMs);
+    int Pid() const { return pid_; }
+
+private:
+    void Drain(int timeoutMs);
+    int pid_ = -1;
+    int outFd_ = -1;
+    std::string output_;
+    bool reaped_ = false;
+};
+
+// Polls `condition` every 20 ms until it holds or `timeoutMs` passed.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
+
+}  // namespace glintmaze_test
