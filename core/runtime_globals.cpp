@@ -13,7 +13,8 @@ namespace corvane {
 
 void ConstructOrDestroyRuntimeGlobals(bool construct) {
     if (construct) {
-        // Made here, so that they outlive this clean-up at exit.
+        // The library cache and the INI document are made while this object is being
+        // constructed, so they are destroyed only after its clean-up has run.
         GlobalLibraryCache();
         lineFileCache.fileName[0] = '\0';
         lineFileCache.Select(nullptr);

@@ -83,12 +83,12 @@ bool TextLineReader::Next(std::string& line) {
         any = true;
         const std::string::size_type lf = buffer_.find('\n', at_);
         const std::size_t end = lf == std::string::npos ? buffer_.size() : lf;
-        const std::size_t piece = end - at_;
+        const std::size_t segment = end - at_;
         // One byte beyond the limit is kept, for a carriage return that may end the line.
         const std::size_t room = kTextLineMax + 1 - std::min<std::size_t>(line.size(), kTextLineMax + 1);
-        line.append(buffer_, at_, std::min(piece, room));
-        if (piece > 0) last = buffer_[end - 1];
-        full += piece;
+        line.append(buffer_, at_, std::min(segment, room));
+        if (segment > 0) last = buffer_[end - 1];
+        full += segment;
         at_ = end;
         if (lf != std::string::npos) {
             ++at_;

@@ -47,13 +47,20 @@ protected:
         runtime.exclusiveMouse = exclusiveMouse;
         runtime.escapeEndsProgram = 1;
         ASSERT_EQ(::chdir("/"), 0);
+        // Other programs on the test display take the focus at will. The window is
+        // hidden after start-up, so that only the focus changes a test injects reach
+        // it, and the pause that would follow is tested on its own.
         ::testing::internal::CaptureStdout();
-        InitRuntime("", 1, "Glintmaze");
+        InitRuntime("", 0, "Glintmaze");
         ::testing::internal::GetCapturedStdout();
         ASSERT_NE(runtime.input, nullptr);
-        // Other programs on the test display take the focus at will; the pause that
-        // would follow is tested on its own.
         runtime.running = 0;
+        for (int i = 0; i < 10; ++i) {  // the focus changes of showing and hiding arrive
+            host::RefreshEvents();
+            host::Sleep(10);
+        }
+        PushFocus(runtime.mainWindow, true);
+        host::RefreshEvents();
         std::remove((host::TempPath() + "ErrorLog.txt").c_str());
     }
     void TearDown() override {

@@ -64,7 +64,9 @@ TEST_F(StartUpTest, CreatesTheRuntimeInOrderAndShowsTheWindow) {
     EXPECT_EQ(runtime.running, 1);
     EXPECT_EQ(runtime.paused, 0);
     EXPECT_EQ(runtime.mainWindow, runtime.renderer->window);
-    EXPECT_EQ(host::GetWindowText(runtime.mainWindow), "Glintmaze");
+    // Another test's window on the shared display may hold the focus: then the title
+    // also says the program is paused.
+    EXPECT_EQ(host::GetWindowText(runtime.mainWindow).rfind("Glintmaze", 0), 0u);
     EXPECT_STREQ(runtime.title.CStr(), "Glintmaze");
     EXPECT_TRUE(host::IsWindowVisible(runtime.mainWindow));
     EXPECT_EQ(host::GetWindowStyle(runtime.mainWindow), host::WindowStyle::CaptionSysMenu);

@@ -2,6 +2,7 @@
 // batch of DrawArrays, and the drawing of one batch.
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 
 #include "platform/handheld/swr/batch_list.h"
 #include "platform/handheld/swr/fixed_gl.h"
@@ -30,11 +31,19 @@ constexpr Installer kRoutineTable[swr::VertexFormatCount][2] = {
     {&InstallRoutines<6, 0>, &InstallRoutines<6, 1>}, {&InstallRoutines<7, 0>, &InstallRoutines<7, 1>},
 };
 
-// The temporary batch: constructed at the first DrawArrays, kept between calls so
-// steady drawing allocates nothing, released at exit.
+// The temporary batch: constructed at the first DrawArrays and kept between
+// calls, so steady drawing allocates nothing. It is never destroyed: its storage
+// is released at exit by FreeArrayBatch, registered when it is constructed (a
+// destructor as well would free the storage twice).
+alignas(BatchList) unsigned char arrayBatchStorage[sizeof(BatchList)];
+
 BatchList& ArrayBatch() {
-    static BatchList batch;
-    return batch;
+    static BatchList* const batch = [] {
+        BatchList* b = new (arrayBatchStorage) BatchList;
+        std::atexit(&FreeArrayBatch);
+        return b;
+    }();
+    return *batch;
 }
 
 bool IsList(std::int32_t list) { return list >= 0 && list < fixedGLState.batchLists.count; }
@@ -91,8 +100,6 @@ void CallBatchLists(std::int32_t first, std::int32_t count) {
 void DrawArrays(std::int32_t primitive, std::int32_t vertexCount, const float* data, std::int32_t hasZ,
                 std::int32_t hasNormals, std::int32_t hasTexCoords, std::int32_t hasColours,
                 std::int32_t colourSlots) {
-    static const bool registered = (std::atexit(&FreeArrayBatch), true);
-    (void)registered;
     BatchList& batch = ArrayBatch();
 
     std::int32_t n = (vertexCount > 0 && data != nullptr) ? vertexCount : 0;

@@ -11,6 +11,7 @@
 #include "platform/desktop/host/host_faults.h"
 #include "platform/desktop/host/host_music.h"
 #include "platform/desktop/music.h"
+#include "tests/platform/desktop/display_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace corvane {
@@ -201,6 +202,43 @@ TEST_F(MusicTest, RestartNotificationSaysKickAndRestarts) {
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "kick\n");
     EXPECT_EQ(result, 0);
     EXPECT_LT(host::MusicPositionMs(musicWindow), 750);
+}
+
+class MusicFrameEndTest : public testing_support::DisplayTest {
+protected:
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        DisplayTest::SetUp();
+        ASSERT_EQ(renderer->CreateDisplay(320, 240, 0, 60, 0), 1);
+        runtime.renderer = renderer.get();
+        runtime.mainWindow = renderer->window;
+        runtime.input = nullptr;
+        runtime.movieContainer = nullptr;
+        runtime.paused = 0;
+        runtime.timerBase = FrameClockNow();
+    }
+    void TearDown() override {
+        StopMusic();
+        runtime.renderer = nullptr;
+        runtime.mainWindow = host::kNoWindow;
+        DisplayTest::TearDown();
+    }
+};
+
+TEST_F(MusicFrameEndTest, EveryFrameEndRestartsTheMusicOnceItIsDue) {
+    const std::string path = MakeMusic("frames.wav", "0.3");
+    PLAYMUSIC(RuntimeString(path.c_str()));
+    ASSERT_NE(musicWindow, host::kNoMusic);
+    const double due = musicDueTime;
+    // Frames go by until the due time has passed; the frame end then restarts it.
+    ASSERT_TRUE(glintmaze_test::WaitUntil(
+        [&] {
+            EndFrame();
+            return musicDueTime != due;
+        },
+        10000));
+    EXPECT_GE(ElapsedMilliseconds(), due);
+    EXPECT_TRUE(host::MusicPlaying(musicWindow));
 }
 
 }  // namespace

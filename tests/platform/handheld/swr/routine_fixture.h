@@ -166,21 +166,30 @@ inline bool ReferenceCovers(const ClipVertex& a, const ClipVertex& b, const Clip
     return true;
 }
 
-// The reference's pixels inside the clip rectangle.
-inline PixelSet ReferenceCoverage(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c,
-                                  const swr::RasterizerTemplateShaderBase& r) {
-    PixelSet s;
+using PixelList = std::vector<std::pair<std::int32_t, std::int32_t>>;  // (x, y), rows in order, then columns
+
+// The reference's pixels inside the clip rectangle, row by row.
+inline PixelList ReferencePixels(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c,
+                                 const swr::RasterizerTemplateShaderBase& r) {
+    PixelList s;
     if (DoubledArea64(a, b, c) <= 15) return s;
     const std::int64_t minX = std::min({a.x, b.x, c.x}) >> 4, maxX = (std::max({a.x, b.x, c.x}) >> 4) + 1;
     const std::int64_t minY = std::min({a.y, b.y, c.y}) >> 4, maxY = (std::max({a.y, b.y, c.y}) >> 4) + 1;
     for (std::int64_t y = std::max<std::int64_t>(minY, r.clipMinY); y <= maxY && y < r.clipMaxY; ++y) {
         for (std::int64_t x = std::max<std::int64_t>(minX, r.clipMinX); x <= maxX && x < r.clipMaxX; ++x) {
             if (ReferenceCovers(a, b, c, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y))) {
-                s.insert({static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)});
+                s.push_back({static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)});
             }
         }
     }
     return s;
+}
+
+// The reference's pixels inside the clip rectangle.
+inline PixelSet ReferenceCoverage(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c,
+                                  const swr::RasterizerTemplateShaderBase& r) {
+    const PixelList list = ReferencePixels(a, b, c, r);
+    return PixelSet(list.begin(), list.end());
 }
 
 }  // namespace corvane::swr_test
@@ -199,7 +208,8 @@ public:
         return static_cast<std::uint32_t>(state_ >> 33);
     }
     std::int32_t Range(std::int32_t lo, std::int32_t hi) {
-        return lo + static_cast<std::int32_t>(Next() % static_cast<std::uint32_t>(hi - lo + 1));
+        const auto span = static_cast<std::uint64_t>(static_cast<std::int64_t>(hi) - lo + 1);
+        return static_cast<std::int32_t>(lo + static_cast<std::int64_t>(Next() % span));
     }
 
     // Three vertices (any winding) of the given kind, reaching up to a third of

@@ -40,7 +40,7 @@ TEST(TexelFetch, ColumnsAndRowsOfTheWorkedExamples) {
     // One texel: every coordinate samples it.
     const std::uint16_t one = 0xABCD;
     const TextureSampler single(&one, 1, 1, 0, 0);
-    for (std::int32_t c : {0, 0x7FFF, 0xFFFF, -1, INT32_MIN, INT32_MAX}) EXPECT_EQ(single.Fetch(c, -c), 0xABCD);
+    for (std::int32_t c : {0, 0x7FFF, 0xFFFF, -1, INT32_MIN, INT32_MAX}) EXPECT_EQ(single.Fetch(c, ~c), 0xABCD);
 }
 
 TEST(TexelFetch, EveryCoordinateStaysInsideTextureOfAnySize) {

@@ -23,10 +23,11 @@ using swr::kInlineSlots;
 
 class TriangleRoutineTest : public RoutineTest {};
 
-PixelSet ProbeCoverage(const swr::RasterizerTemplateShaderBase& r, const ClipVertex& a, const ClipVertex& b,
-                       const ClipVertex& c) {
-    PixelSet s;
-    for (const ProbePixel& p : ProbeTriangle<0>(r, a, b, c)) s.insert({p.x, p.y});
+// The pixels the traversal visits, in its order (rows down, columns right).
+PixelList ProbeCoverage(const swr::RasterizerTemplateShaderBase& r, const ClipVertex& a, const ClipVertex& b,
+                        const ClipVertex& c) {
+    PixelList s;
+    for (const ProbePixel& p : ProbeTriangle<0>(r, a, b, c)) s.push_back({p.x, p.y});
     return s;
 }
 
@@ -141,8 +142,8 @@ TEST_F(TriangleRoutineTest, RandomTrianglesMatchTheReferenceCoverage) {
     for (int i = 0; i < 25000; ++i) {
         ClipVertex v[3];
         gen.Make(static_cast<TriangleKind>(i % static_cast<int>(TriangleKind::Count)), v);
-        const PixelSet expected = ReferenceCoverage(v[0], v[1], v[2], clip);
-        const PixelSet got = ProbeCoverage(clip, v[0], v[1], v[2]);
+        const PixelList expected = ReferencePixels(v[0], v[1], v[2], clip);
+        const PixelList got = ProbeCoverage(clip, v[0], v[1], v[2]);
         ASSERT_EQ(got, expected) << "triangle " << i << ": (" << v[0].x << "," << v[0].y << ") (" << v[1].x << ","
                                  << v[1].y << ") (" << v[2].x << "," << v[2].y << ")";
         drawn += got.empty() ? 0 : 1;
@@ -173,14 +174,18 @@ TEST_F(TriangleRoutineTest, RealRoutinesFillExactlyTheReferenceCoverage) {
 TEST_F(TriangleRoutineTest, FansAndStripsWriteSharedEdgesExactlyOnce) {
     const swr::RasterizerSubdivAffine clip = ClipOnly(0, 0, 200, 200);
     TriangleGenerator gen(77, 200, 200);
+    std::vector<int> count(200 * 200), reference(200 * 200);
     auto check = [&](const std::vector<std::array<ClipVertex, 3>>& triangles, const char* what, int n) {
-        std::map<std::pair<int, int>, int> count, reference;
+        std::fill(count.begin(), count.end(), 0);
+        std::fill(reference.begin(), reference.end(), 0);
         for (const auto& t : triangles) {
-            for (const auto& p : ProbeCoverage(clip, t[0], t[1], t[2])) ++count[p];
-            for (const auto& p : ReferenceCoverage(t[0], t[1], t[2], clip)) ++reference[p];
+            for (const auto& [x, y] : ProbeCoverage(clip, t[0], t[1], t[2])) ++count[y * 200 + x];
+            for (const auto& [x, y] : ReferencePixels(t[0], t[1], t[2], clip)) ++reference[y * 200 + x];
         }
-        ASSERT_EQ(count, reference) << what << " " << n;
-        for (const auto& [p, k] : count) ASSERT_EQ(k, 1) << what << " " << n << " pixel " << p.first << "," << p.second;
+        for (int i = 0; i < 200 * 200; ++i) {
+            ASSERT_EQ(count[i], reference[i]) << what << " " << n << " pixel " << i % 200 << "," << i / 200;
+            ASSERT_LE(count[i], 1) << what << " " << n << " pixel " << i % 200 << "," << i / 200;
+        }
     };
     for (int n = 0; n < 300; ++n) {
         // A convex polygon drawn as a fan from its first corner.
