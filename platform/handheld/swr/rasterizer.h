@@ -6,13 +6,10 @@
 #include <cstdint>
 
 #include "platform/handheld/swr/clip_vertex.h"
+#include "platform/handheld/swr/routines/edge_stepper.h"
 #include "platform/handheld/swr/vertex_format.h"
 
 namespace corvane::swr {
-
-// The edge stepper of the triangle routines (routines/edge_stepper.h).
-template <int N>
-struct EdgeStepper;
 
 // The interface the geometry pipeline draws through.
 class IRasterizer {
@@ -102,7 +99,7 @@ public:
     // edge's x up to the right edge's x, within clipMinX..clipMaxX - 1. Reads the
     // row, x, values and x gradients of the left stepper and only x of the right.
     template <int F, int Z>
-    void RasterSpan(const EdgeStepper<10>& left, const EdgeStepper<10>& right, std::int32_t minX,
+    void RasterSpan(const EdgeStepper<kSpanSlots>& left, const EdgeStepper<kSpanSlots>& right, std::int32_t minX,
                     std::int32_t maxX);
 
     // Installs the whole routine set of (F, Z).

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/handheld/swr/fixed_gl_state.h"
+#include "platform/handheld/swr/rasterizer.h"
 #include "platform/handheld/swr/routines/basic_stages.h"
 #include "platform/handheld/swr/routines/colour_formats.h"
 #include "platform/handheld/swr/routines/edge_stepper.h"
@@ -28,8 +29,11 @@ public:
     // Format 0 without depth test writes white and needs no values at all.
     static constexpr bool kPlainFill = F == 0 && Z == 0;
 
-    explicit PixelStage(const FixedGLState& s) noexcept
+    PixelStage(const FixedGLState& s, const RasterizerTemplateShaderBase& r) noexcept
         : colour_(s.colourBuffer), depth_(s.depthBuffer), pitch_(s.pitch > 0 ? static_cast<std::size_t>(s.pitch) : 0) {
+        // The routines write only inside the clip rectangle; one that does not lie
+        // inside the buffers (a rasterizer set up by hand) draws nothing.
+        inside_ = r.clipMinX >= 0 && r.clipMinY >= 0 && r.clipMaxX <= s.pitch && r.clipMaxY <= s.bufferHeight;
         if constexpr (kTextured) {
             if (TextureSampler::Usable(s.texturePixels, s.textureWidth, s.textureHeight)) {
                 texture_ = TextureSampler(s.texturePixels, s.textureWidth, s.textureHeight, s.colourKey,
@@ -41,7 +45,7 @@ public:
     // Drawing before the buffers exist, or a textured format without a texture,
     // draws nothing rather than touching a null pointer.
     bool Ready() const noexcept {
-        if (colour_ == nullptr) return false;
+        if (!inside_ || colour_ == nullptr) return false;
         if (kDepth && depth_ == nullptr) return false;
         if (kTextured && texture_.pixels == nullptr) return false;
         return true;
@@ -87,6 +91,7 @@ private:
     std::uint16_t* colour_;
     std::uint16_t* depth_;
     std::size_t pitch_;
+    bool inside_ = false;
     TextureSampler texture_{};
 };
 

@@ -10,7 +10,7 @@ namespace corvane::swr {
 
 template <int F, int Z>
 void RasterizerTemplateShaderBase::RasterLine(const ClipVertex* a, const ClipVertex* b) {
-    const PixelStage<F, Z> stage(fixedGLState);
+    const PixelStage<F, Z> stage(fixedGLState, *this);
     if (!stage.Ready()) return;
     DrawLineSteps<InlineSlotMask(F, Z)>(*this, stage, *a, *b);
 }

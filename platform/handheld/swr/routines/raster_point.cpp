@@ -13,7 +13,7 @@ void RasterizerTemplateShaderBase::RasterPoint(const ClipVertex* p) {
     const std::int32_t x = p->x >> 4, y = p->y >> 4;
     if (x < clipMinX || x >= clipMaxX || y < clipMinY || y >= clipMaxY) return;
     if ((WrapAdd(y, scanlineOffset) & scanlineMask) != 0) return;
-    const PixelStage<F, Z> stage(fixedGLState);
+    const PixelStage<F, Z> stage(fixedGLState, *this);
     if (!stage.Ready()) return;
     std::int32_t v[kInlineSlots]{};
     ForEachSlot<InlineSlotMask(F, Z)>([&](auto i) {

@@ -1,5 +1,7 @@
 // RasterSpan<F,Z>: the perspective-correct row of the span path, one per vertex
 // format and depth setting.
+#include <algorithm>
+
 #include "platform/handheld/swr/fixed_gl_state.h"
 #include "platform/handheld/swr/rasterizer.h"
 #include "platform/handheld/swr/routines/edge_stepper.h"
@@ -11,9 +13,12 @@ namespace corvane::swr {
 template <int F, int Z>
 void RasterizerSubdivAffine::RasterSpan(const EdgeStepper<kSpanSlots>& left, const EdgeStepper<kSpanSlots>& right,
                                         std::int32_t minX, std::int32_t maxX) {
-    const PixelStage<F, Z> stage(fixedGLState);
+    // The triangle routine hands over rows and bounds inside the clip rectangle;
+    // other callers are held to it too.
+    if (left.row < clipMinY || left.row >= clipMaxY) return;
+    const PixelStage<F, Z> stage(fixedGLState, *this);
     if (!stage.Ready()) return;
-    DrawSpan<SpanSlotMask(F, Z)>(stage, left, right, minX, maxX);
+    DrawSpan<SpanSlotMask(F, Z)>(stage, left, right, std::max(minX, clipMinX), std::min(maxX, clipMaxX));
 }
 
 #define CORVANE_SWR_SPAN(F)                                                                                   \

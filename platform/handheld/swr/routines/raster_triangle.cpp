@@ -35,7 +35,7 @@ template <int F, int Z>
 void RasterizerSubdivAffine::RasterTriangle(const ClipVertex* a, const ClipVertex* b, const ClipVertex* c) {
     const std::int32_t area = DrawableArea(*this, *a, *b, *c);
     if (area == 0) return;
-    const PixelStage<F, Z> stage(fixedGLState);
+    const PixelStage<F, Z> stage(fixedGLState, *this);
     if (!stage.Ready()) return;
     if (perspectiveSpanEnable != 0 && area >= minSpanArea) {
         SpanRows<F, Z> rows(*this);

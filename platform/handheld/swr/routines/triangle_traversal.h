@@ -59,7 +59,10 @@ void InlineVertexQuantities(const ClipVertex& v, std::int32_t (&q)[kInlineSlots]
 // Per-vertex quantities of the span path: 1/w, z, and each varying word times 1/w.
 template <std::uint32_t Mask>
 void SpanVertexQuantities(const ClipVertex& v, std::int32_t (&q)[kSpanSlots]) noexcept {
-    const std::int32_t inverseW = FixedReciprocal(v.w);
+    // Only a member with varyings needs 1/w (format 0 carries at most z).
+    constexpr bool kNeedsInverseW = (Mask & ~(1u << kSpanDepthSlot)) != 0;
+    std::int32_t inverseW = 0;
+    if constexpr (kNeedsInverseW) inverseW = FixedReciprocal(v.w);
     ForEachSlot<Mask>([&](auto i) {
         if constexpr (i == kSpanInverseWSlot) {
             q[i] = inverseW;

@@ -2,6 +2,7 @@
 // DrawArrays, the triangles of each primitive, and the routines a batch installs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>

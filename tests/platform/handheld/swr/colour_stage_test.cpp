@@ -1,4 +1,4 @@
-// The colours of formats 2, 3, 6 and 7: worked examples, every texel for chosen
+// The colours of formats 2, 3, 6 and 7: known colours, every texel for chosen
 // factors and light levels, and the clamp of stray factors.
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ std::uint16_t Pack(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
     return static_cast<std::uint16_t>(r << 11 | g << 5 | b);
 }
 
-TEST(VertexColourStage, WorkedExamples) {
+TEST(VertexColourStage, KnownColours) {
     struct Case {
         std::int32_t r, g, b;
         std::uint16_t colour;
@@ -97,7 +97,7 @@ TEST(LitVertexColourStage, EveryLevelAndChannelValue) {
 
 // ---- Format 6 ------------------------------------------------------------------
 
-TEST(ModulatedTexelStage, WorkedExamples) {
+TEST(ModulatedTexelStage, KnownColours) {
     struct Case {
         std::uint16_t texel;
         std::int32_t r, g, b;
@@ -151,7 +151,7 @@ TEST(ModulatedTexelStage, StrayFactorsNeverSpillIntoNeighbouringFields) {
 
 // ---- Format 7 ------------------------------------------------------------------
 
-TEST(LitModulatedTexelStage, WorkedExamples) {
+TEST(LitModulatedTexelStage, KnownColours) {
     struct Case {
         std::uint16_t texel;
         std::int32_t r, g, b, light;

@@ -40,7 +40,7 @@ swr::RasterizerSubdivAffine ClipOnly(std::int32_t x, std::int32_t y, std::int32_
     return r;
 }
 
-TEST_F(LineRoutineTest, WorkedExamplesInDrawingOrder) {
+TEST_F(LineRoutineTest, KnownLinesInDrawingOrder) {
     struct Case {
         ClipVertex from, to;
         Pixels pixels;

@@ -157,5 +157,53 @@ TEST_F(RoutineFamilyTest, DepthlessMembersNeverTouchTheDepthBuffer) {
     EXPECT_NE(Colour(3, 3), 0);
 }
 
+TEST_F(RoutineFamilyTest, ConstantColourTrianglesWriteOneColourEverywhere) {
+    struct Case {
+        std::int32_t r, g, b;
+        std::uint16_t colour;
+    };
+    const Case cases[] = {{0x10000, 0x10000, 0x10000, 0xFFFF}, {0x8000, 0x8000, 0x8000, 0x7BEF}, {0, 0, 0, 0x0000}};
+    for (const Case& c : cases) {
+        for (int z = 0; z < 2; ++z) {
+            Clear(kBackground, 0x0003);
+            // z 3.0 equals the stored depth everywhere: the later triangle wins ties.
+            const ClipVertex a = At(0, 0, 0x30000, {c.r, c.g, c.b}), b = At(0, 1200, 0x30000, {c.r, c.g, c.b}),
+                             d = At(1400, 0, 0x30000, {c.r, c.g, c.b});
+            z ? Triangle<2, 1>(a, b, d) : Triangle<2, 0>(a, b, d);
+            const PixelSet covered = ReferenceCoverage(a, b, d, raster);
+            ASSERT_GT(covered.size(), 1000u);
+            for (const auto& [x, y] : covered) ASSERT_EQ(Colour(x, y), c.colour) << x << "," << y;
+            // A stored depth below z >> 16 leaves both buffers alone.
+            Clear(kBackground, 0x0002);
+            Triangle<2, 1>(a, b, d);
+            ASSERT_TRUE(Written(kBackground).empty());
+        }
+    }
+}
+
+TEST_F(RoutineFamilyTest, SpanPathOfFormatFiveIgnoresTheLightToo) {
+    raster.perspectiveSpanEnable = 1;
+    raster.minSpanArea = 0;
+    for (int n = 0; n < 40; ++n) {
+        ClipVertex v[3];
+        gen.Make(TriangleKind::General, v);
+        if (DoubledArea64(v[0], v[1], v[2]) <= 15) std::swap(v[1], v[2]);
+        ClipVertex lit[3];
+        for (int k = 0; k < 3; ++k) {
+            RandomVaryings(v[k], 4);
+            v[k].w = gen.Range(0x8000, 0x40000);
+            lit[k] = v[k];
+            lit[k].varyings[2] = static_cast<std::int32_t>(gen.Next());
+        }
+        Clear(kBackground);
+        Triangle<4, 1>(v[0], v[1], v[2]);
+        const std::vector<std::uint16_t> c4 = colour, d4 = depth;
+        Clear(kBackground);
+        Triangle<5, 1>(lit[0], lit[1], lit[2]);
+        ASSERT_EQ(colour, c4) << n;
+        ASSERT_EQ(depth, d4) << n;
+    }
+}
+
 }  // namespace
 }  // namespace corvane::swr_test

@@ -2,6 +2,7 @@
 // colour writes, through the triangle, line and point routines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <numeric>
 #include <vector>
@@ -24,7 +25,7 @@ std::vector<std::uint16_t> CountingTexture(std::int32_t w, std::int32_t h) {
     return t;
 }
 
-TEST(TexelFetch, ColumnsAndRowsOfTheWorkedExamples) {
+TEST(TexelFetch, ColumnsAndRowsOfKnownCoordinates) {
     const std::vector<std::uint16_t> tex = CountingTexture(64, 32);
     const TextureSampler s(tex.data(), 64, 32, 0, 0);
     // 0.5, 0.5: column 31, row 16.
@@ -88,7 +89,7 @@ protected:
         FixedGL::SetColourKey(0xF810, 0);
     }
 
-    // The worked example's triangle: (0,0), (0,4), (4,0) in pixels with
+    // A small right triangle: (0,0), (0,4), (4,0) in pixels with
     // (u, v) = (0, 0), (0, 1.0), (1.0, 0) and z = 1.0, 2.0, 3.0.
     ClipVertex a = At(0, 0, 1 * kOne, {0, 0});
     ClipVertex b = At(0, 64, 2 * kOne, {0, kOne});
@@ -97,7 +98,7 @@ protected:
 
 const std::uint16_t kBackground = 0xBEEF;
 
-TEST_F(TextureRoutineTest, FourByFourTriangleWritesTheWorkedExample) {
+TEST_F(TextureRoutineTest, FourByFourTextureOnASmallTriangle) {
     struct Expected {
         std::int32_t x, y;
         std::uint16_t texel, depth;

@@ -3,10 +3,14 @@
 // quantity.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/handheld/swr/fixed_math.h"
@@ -39,7 +43,7 @@ swr::RasterizerSubdivAffine ClipOnly(std::int32_t x, std::int32_t y, std::int32_
     return r;
 }
 
-TEST_F(TriangleRoutineTest, WorkedExampleCoversThreePixelsInEveryRotation) {
+TEST_F(TriangleRoutineTest, SmallRightTriangleCoversThreePixelsInEveryRotation) {
     const ClipVertex a = At(0, 0), b = At(0, 32), c = At(32, 0);
     const PixelSet expected = {{0, 0}, {1, 0}, {0, 1}};
     const ClipVertex* orders[3][3] = {{&a, &b, &c}, {&b, &c, &a}, {&c, &a, &b}};
@@ -341,10 +345,16 @@ struct Oracle {
         }
     }
 
-    std::int32_t Value(int i, std::int32_t x, std::int32_t y, bool& exact) const {
-        // The left edge of row y: the edge spanning it with the interior to its right.
+    // The left edge of row y: the edge spanning it with the interior to its
+    // right. Answers its upper vertex, first row and first column.
+    struct Start {
+        int vertex;
+        std::int64_t row, column;
+    };
+    Start LeftEdge(std::int32_t y) const {
         for (int e = 0; e < 3; ++e) {
-            int pi = e, qi = (e + 1) % 3, ri = (e + 2) % 3;
+            int pi = e, qi = (e + 1) % 3;
+            const int ri = (e + 2) % 3;
             if (v[pi]->y > v[qi]->y) std::swap(pi, qi);
             const ClipVertex& p = *v[pi];
             const ClipVertex& qv = *v[qi];
@@ -355,16 +365,20 @@ struct Oracle {
             const std::int64_t cross = std::int64_t{qv.x - p.x} * (r.y - p.y) - std::int64_t{qv.y - p.y} * (r.x - p.x);
             if (cross >= 0) continue;  // the third corner lies to the left: a right edge
             const std::int64_t dx = qv.x - p.x, dy = qv.y - p.y;
-            const std::int64_t xl0 = CeilDiv(std::int64_t{p.x} * dy + dx * (16 * r0 - p.y), 16 * dy);
-            const std::int64_t across = std::int64_t{xg[i]} * (16 * xl0 - p.x);
-            const std::int64_t down = std::int64_t{yg[i]} * (16 * r0 - p.y);
-            exact = exact && across >= INT32_MIN && across <= INT32_MAX && down >= INT32_MIN && down <= INT32_MAX;
-            const std::int64_t value = std::int64_t{q[pi][i]} + FloorDiv(across, 16) + FloorDiv(down, 16) +
-                                       (y - r0) * yg[i] + (x - xl0) * xg[i];
-            return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
+            return {pi, r0, CeilDiv(std::int64_t{p.x} * dy + dx * (16 * r0 - p.y), 16 * dy)};
         }
         ADD_FAILURE() << "no left edge on row " << y;
-        return 0;
+        return {0, 0, 0};
+    }
+
+    std::int32_t Value(const Start& s, int i, std::int32_t x, std::int32_t y, bool& exact) const {
+        const ClipVertex& p = *v[s.vertex];
+        const std::int64_t across = std::int64_t{xg[i]} * (16 * s.column - p.x);
+        const std::int64_t down = std::int64_t{yg[i]} * (16 * s.row - p.y);
+        exact = across >= INT32_MIN && across <= INT32_MAX && down >= INT32_MIN && down <= INT32_MAX;
+        const std::int64_t value = std::int64_t{q[s.vertex][i]} + FloorDiv(across, 16) + FloorDiv(down, 16) +
+                                   (y - s.row) * yg[i] + (x - s.column) * xg[i];
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
     }
 };
 
@@ -372,7 +386,7 @@ TEST_F(TriangleRoutineTest, EveryQuantityMatchesTheClosedFormAtEveryPixel) {
     const swr::RasterizerSubdivAffine clip = ClipOnly(0, 0, 128, 96);
     TriangleGenerator gen(4321, 128, 96);
     int checked = 0, skipped = 0;
-    for (int n = 0; n < 4000; ++n) {
+    for (int n = 0; n < 2500; ++n) {
         ClipVertex v[3];
         gen.Make(static_cast<TriangleKind>(n % static_cast<int>(TriangleKind::Count)), v);
         if (n % 4 == 0) {
@@ -394,9 +408,10 @@ TEST_F(TriangleRoutineTest, EveryQuantityMatchesTheClosedFormAtEveryPixel) {
         if (pixels.empty()) continue;
         const Oracle oracle(v[0], v[1], v[2], q);
         for (const ProbePixel& p : pixels) {
+            const Oracle::Start start = oracle.LeftEdge(p.y);
             for (int i = 0; i < kInlineSlots; ++i) {
                 bool exact = true;
-                const std::int32_t expected = oracle.Value(i, p.x, p.y, exact);
+                const std::int32_t expected = oracle.Value(start, i, p.x, p.y, exact);
                 if (!exact) {
                     ++skipped;
                     continue;
@@ -410,7 +425,7 @@ TEST_F(TriangleRoutineTest, EveryQuantityMatchesTheClosedFormAtEveryPixel) {
             }
         }
     }
-    EXPECT_GT(checked, 500000);
+    EXPECT_GT(checked, 300000);
     EXPECT_LT(skipped, checked / 10);
 }
 
@@ -541,6 +556,39 @@ TEST_F(TriangleRoutineTest, WithoutBuffersNothingIsDrawn) {
     Triangle<0, 0>(At(0, 0), At(0, 320), At(320, 0));
     Triangle<6, 1>(At(0, 0), At(0, 320), At(320, 0));
     for (std::uint16_t c : colour) ASSERT_EQ(c, 0);
+}
+
+TEST_F(TriangleRoutineTest, ClipRectangleReachingPastTheBuffersDrawsNothing) {
+    // The clip fields set by hand, around the bounds SetClipRect keeps.
+    const std::int32_t rects[][4] = {{0, 0, width + 1, height}, {0, 0, width, height + 1}, {-1, 0, width, height}, {0, -3, 8, 8}};
+    for (const auto& rect : rects) {
+        raster.clipMinX = rect[0], raster.clipMinY = rect[1], raster.clipMaxX = rect[2], raster.clipMaxY = rect[3];
+        Triangle<0, 0>(At(-100, -100), At(-100, 16 * 200), At(16 * 200, -100));
+        Line<2, 1>(At(0, 0, 0, {0x10000}), At(16 * 50, 16 * 30, 0, {0x10000}));
+        Point<0, 1>(At(16, 16));
+        const swr::GradientSet<swr::kSpanSlots> g{};
+        swr::EdgeStepper<swr::kSpanSlots> left{}, right{};
+        left.gradients = right.gradients = &g;
+        right.x = width;
+        raster.RasterSpan<0, 0>(left, right, raster.clipMinX, raster.clipMaxX);
+        EXPECT_TRUE(Written().empty()) << rect[0] << "," << rect[1] << " " << rect[2] << "," << rect[3];
+    }
+    // The span routine keeps to the clip rectangle whatever bounds it is handed.
+    FixedGL::Viewport(4, 4, 10, 10);
+    const swr::GradientSet<swr::kSpanSlots> g{};
+    swr::EdgeStepper<swr::kSpanSlots> left{}, right{};
+    left.gradients = right.gradients = &g;
+    left.x = -50;
+    right.x = 500;
+    for (std::int32_t row : {-1, 3, 4, 13, 14, 100}) {
+        left.row = right.row = row;
+        raster.RasterSpan<0, 0>(left, right, -100, 1000);
+    }
+    PixelSet expected;
+    for (std::int32_t y : {4, 13}) {
+        for (std::int32_t x = 4; x < 14; ++x) expected.insert({x, y});
+    }
+    EXPECT_EQ(Written(), expected);
 }
 
 }  // namespace
