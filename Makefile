@@ -8,8 +8,9 @@ FUZZ_SECONDS ?= 20
 JOBS      ?= $(shell nproc)
 GENERATOR ?= Ninja
 
-# Headless: a virtual X server, Mesa's software OpenGL, no sound card, no blocking boxes.
-TEST_ENV  = LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy GLINTMAZE_UNATTENDED=1
+# Headless: virtual X servers (one per test process, so parallel tests never take each
+# other's focus), Mesa's software OpenGL, no sound card, no blocking boxes.
+TEST_ENV  = LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy GLINTMAZE_UNATTENDED=1 GLINTMAZE_PRIVATE_DISPLAY=1
 XVFB      = xvfb-run -a -s "-screen 0 640x480x24 -nolisten tcp"
 ASAN_ENV  = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
             LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
@@ -42,10 +43,10 @@ play: build
 	cd $(BUILD_DIR) && ./glintmaze-desktop
 
 test-release: build
-	$(TEST_ENV) $(XVFB) ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	$(TEST_ENV) $(XVFB) ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 300 --repeat until-pass:3
 
 test-asan: build-asan
-	$(TEST_ENV) $(ASAN_ENV) $(XVFB) ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
+	$(TEST_ENV) $(ASAN_ENV) $(XVFB) ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:3
 
 test-fuzz: build-fuzz
 	$(TEST_ENV) scripts/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS)

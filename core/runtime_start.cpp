@@ -3,10 +3,13 @@
 #include <cstdio>
 
 #include "core/convert.h"
+#include "core/frame_end.h"
 #include "core/isaac.h"
 #include "core/runtime_error.h"
 #include "core/runtime_state.h"
+#include "core/string_functions.h"
 #include "files/resource_container.h"
+#include "gfx2d/commands_2d.h"
 #include "gfx2d/opengl_halcyon.h"
 #include "gfx3d/halcyon3d.h"
 #include "net/net_session.h"
@@ -76,9 +79,22 @@ std::int32_t InitRuntime(const char* /*commandLine*/, std::int32_t showFlag, con
     runtime.generalContainer = new ResourceContainer;
     SetResourceContainers(folder, folder);
 
+    ClearScreenBlack();
     runtime.frameTime = runtime.previousFrameTime = runtime.timerBase = FrameClockNow();
     runtime.renderer->PresentAndPace();
     runtime.renderer->SetViewport2D(0, 0, 0, 0);
+
+    // "Loading..." in the default font, centred, for one frame. The built-in font
+    // stands in when the font file is missing.
+    double screenWidth = 0, screenHeight = 0;
+    QueryScreenSize(screenWidth, screenHeight);
+    LoadFontFile(RuntimeString(), 0);
+    LoadFontFile(RuntimeString("smalfont.bmp"), 0);
+    double cellWidth = 0, cellHeight = 0;
+    QueryFontSize(cellWidth, cellHeight);
+    const RuntimeString loading("Loading...");
+    PrintTextAt(loading, (screenWidth - StringLength(loading) * cellWidth) * 0.5, (screenHeight - cellHeight) * 0.5);
+    EndFrame();
 
     runtime.paused = 0;
     // The program carries no cursor of its own: the cursor is cleared until the

@@ -7,6 +7,7 @@
 #include "gfx2d/bmp_reader.h"
 #include "gfx2d/opengl_halcyon.h"
 #include "gfx2d/png_file.h"
+#include "gfx2d/sprite_draw.h"
 #include "gfx2d/texture_upload.h"
 
 namespace corvane {
@@ -27,20 +28,6 @@ void SetTileParameters() {
 
 void (*ActiveTextureEntry())(GLenum) {
     return reinterpret_cast<void (*)(GLenum)>(glExtensions.glActiveTextureARB);
-}
-
-// One tile quad, each corner's texture coordinate before its vertex.
-void DrawTileQuad(float x, float y, float iw, float ih, float u, float v) {
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(x, y + ih);
-    glTexCoord2f(u, 0);
-    glVertex2f(x + iw, y + ih);
-    glTexCoord2f(u, v);
-    glVertex2f(x + iw, y);
-    glTexCoord2f(0, v);
-    glVertex2f(x, y);
-    glEnd();
 }
 
 }  // namespace
@@ -152,7 +139,11 @@ void OpenGLHalcyon::DrawBackground(std::int32_t n) {
             const float iw = static_cast<float>(b.tileImageWidth[k]);
             const float ih = static_cast<float>(b.tileImageHeight[k]);
             glBindTexture(GL_TEXTURE_2D, b.tileTextures[i][j]);
-            if (tw > 0 && th > 0) DrawTileQuad(x, y, iw, ih, iw / tw, ih / th);
+            if (tw > 0 && th > 0) {
+                const float u = iw / tw, v = ih / th;
+                const QuadCorner q[4] = {{x, y + ih, 0, 0}, {x + iw, y + ih, u, 0}, {x + iw, y, u, v}, {x, y, 0, v}};
+                DrawTexturedQuad(q);
+            }
             y += th;
             columnWidth = b.tileTextureWidth[k];
         }

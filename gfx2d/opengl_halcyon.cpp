@@ -3,6 +3,7 @@
 #include <SDL_opengl.h>
 
 #include "core/runtime_state.h"
+#include "gfx2d/offscreen.h"
 
 namespace corvane {
 
@@ -28,6 +29,8 @@ OpenGLHalcyon::OpenGLHalcyon()
 }
 
 OpenGLHalcyon::~OpenGLHalcyon() {
+    EndOffscreen();
+    for (OffscreenTarget& t : targets) ReleaseFramebuffer(t);
     DestroyDisplay();
     if (glContext != host::kNoContext) {
         host::DeleteContext(glContext);
@@ -161,14 +164,23 @@ void OpenGLHalcyon::BindTextures(std::int32_t a, std::int32_t b, std::uint32_t s
         }
         return;
     }
-    activeTexture(GL_TEXTURE1_ARB);
-    if (a >= 0 && b >= 0) {
-        glBindTexture(GL_TEXTURE_2D, textureOf(a));
-        glEnable(GL_TEXTURE_2D);
-    } else {
-        glDisable(GL_TEXTURE_2D);
+    // Changing the active unit makes the driver flush the quads it has gathered: a
+    // sprite after sprite must not pay that when unit 1 is already off and unit 0 is
+    // the active one, which leaves the same state as the full sequence.
+    GLint activeUnit = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &activeUnit);
+    const bool oneUnit = a < 0 || b < 0;
+    if (!(oneUnit && textureUnit1Off && activeUnit == GL_TEXTURE0_ARB)) {
+        activeTexture(GL_TEXTURE1_ARB);
+        if (!oneUnit) {
+            glBindTexture(GL_TEXTURE_2D, textureOf(a));
+            glEnable(GL_TEXTURE_2D);
+        } else {
+            glDisable(GL_TEXTURE_2D);
+        }
+        textureUnit1Off = oneUnit ? 1 : 0;
+        activeTexture(GL_TEXTURE0_ARB);
     }
-    activeTexture(GL_TEXTURE0_ARB);
     if (a < 0) {
         glDisable(GL_TEXTURE_2D);
         return;

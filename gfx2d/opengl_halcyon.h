@@ -91,6 +91,56 @@ public:
     void DrawBackground(std::int32_t background);
     void FreeBackground(std::int32_t background);
 
+    // Sprites, animation frames and polygons. Sprite numbers outside the table draw
+    // nothing; frames need a grid that fits the picture at least once.
+    void SetSmoothing(std::uint8_t flag);
+    // Linear or nearest filtering on the bound texture, by `smoothing`.
+    void ApplySmoothingFilter();
+    void DrawSpriteAt(std::int32_t sprite, float x, float y);
+    // A negative width or height mirrors the picture.
+    void DrawSpriteStretched(std::int32_t sprite, float x, float y, float w, float h);
+    // Turned counter-clockwise by `angle` degrees about the picture's centre.
+    void DrawSpriteRotoZoom(std::int32_t sprite, float x, float y, float angle, float zoom);
+    void SetFrameSize(std::int32_t sprite, std::int32_t frameWidth, std::int32_t frameHeight);
+    void DrawFrameAt(std::int32_t sprite, std::int32_t frame, float x, float y);
+    void DrawFrameRotoZoom(std::int32_t sprite, std::int32_t frame, float x, float y, float angle, float zoom);
+    void DrawFrameStretched(std::int32_t sprite, std::int32_t frame, float x, float y, float w, float h);
+    // A polygon: BeginPolygon (-1 = untextured), a vertex per AddPolygonVertex, then
+    // DrawPolygon, which may be repeated.
+    void BeginPolygon(std::int32_t sprite);
+    void AddPolygonVertex(std::int32_t x, std::int32_t y, float textureX, float textureY, std::uint32_t colour);
+    void DrawPolygon();
+    void DrawTextVertices(std::uint32_t primitive);
+
+    // Bitmap fonts (font n is sprite 65504 + n); font numbers outside 0..31 do nothing.
+    void InstallDefaultFont(std::int32_t font);
+    void FontGlyphSize(std::int32_t font, std::int32_t& width, std::int32_t& height) const;
+    void DrawText(std::int32_t font, const char* text, float x, float y, float z);
+
+    // Off-screen targets 0..31: drawing lands in a sprite until the target is left.
+    void CreateOffscreen(std::int32_t target, std::int32_t sprite, std::int32_t width, std::int32_t height);
+    void SelectOffscreen(std::int32_t target);
+    void EndOffscreen();
+    // True while the current target draws through its framebuffer object.
+    bool DrawingIntoFramebuffer() const;
+
+    // Primitives, read-back, captures, files and collisions.
+    void PlotPixel(float x, float y, std::uint32_t colour);
+    void StrokeLine(float x1, float y1, float x2, float y2, std::uint32_t colour);
+    void FillRectangle(float x, float y, float w, float h, std::uint32_t colour);
+    std::uint32_t ReadPixel(std::int32_t x, std::int32_t y);
+    std::uint32_t ProbeColourKey();
+    std::uint8_t CaptureSprite(std::int32_t sprite, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h);
+    std::uint8_t SaveSpriteToFile(std::int32_t sprite, const char* fileName);
+    std::uint8_t SaveScreenToFile(const char* fileName);
+    std::uint8_t PixelsOverlap(std::int32_t spriteA, std::int32_t ax, std::int32_t ay, std::int32_t spriteB,
+                               std::int32_t bx, std::int32_t by, std::int32_t left, std::int32_t top,
+                               std::int32_t right, std::int32_t bottom);
+    std::uint8_t SpritesCollide(std::int32_t spriteA, std::int32_t spriteB, std::int32_t ax, std::int32_t ay,
+                                std::int32_t bx, std::int32_t by);
+    std::uint8_t FramesCollide(std::int32_t spriteA, std::int32_t frameA, std::int32_t ax, std::int32_t ay,
+                               std::int32_t spriteB, std::int32_t frameB, std::int32_t bx, std::int32_t by);
+
     // Window, context and display modes.
     std::uint8_t CreateDisplay(std::int32_t width, std::int32_t height, std::int32_t bitsPerPixel,
                                std::int32_t framesPerSecond, std::int32_t samples);
@@ -111,6 +161,9 @@ public:
     std::int32_t boundSpriteA = -1;
     std::int32_t boundSpriteB = -1;
     std::uint32_t boundSecondTexture = 0;
+    // 1 while BindTextures left texture unit 1 off; code that turns it on other than
+    // through BindTextures clears this.
+    std::uint8_t textureUnit1Off = 0;
     std::unique_ptr<SpriteSlot[]> sprites;
     float drawAlpha = 0.0f;
     OffscreenTarget targets[kOffscreenTargetCount];
@@ -134,6 +187,13 @@ public:
 
 private:
     void ReleaseSlotTextures();
+    // The height that turns a top-left row into a row of the buffer being read: the
+    // current target's picture while it draws through a framebuffer object, else the
+    // screen's.
+    std::int32_t ReadSurfaceHeight() const;
+    std::int32_t ReadSurfaceWidth() const;
+    // Selects the buffer that drawing lands in for glReadPixels.
+    void SelectReadBuffer() const;
 };
 
 // The polygon being built (one per program), and sprite A of the last texture
@@ -142,6 +202,8 @@ extern GrowArray<PolygonVertex> PolygonBuffer;
 extern std::int32_t lastBoundSprite;
 // Empties the polygon buffer (no storage, growth step 128, initial capacity 512).
 void InitPolygonBuffer();
+// Empties the buffer that captures use on a frame buffer without alpha (run at exit).
+void FreeCaptureBuffer();
 
 // The window procedure of the main window.
 std::intptr_t MainWindowProc(host::WindowHandle window, std::uint32_t message, std::uintptr_t wParam,

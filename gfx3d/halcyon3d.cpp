@@ -43,17 +43,9 @@ void Halcyon3D::SetShadowPass(std::uint8_t on) {
     glEnable(GL_STENCIL_TEST);
     glStencilFunc(GL_NOTEQUAL, 0, 0xFFFFFFFFu);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-    // Darken every pixel whose stencil value is not 0: a black half-transparent quad
-    // over the whole screen.
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_CULL_FACE);
-    glColor4f(0, 0, 0, 0.5f);
-    glBegin(GL_QUADS);
-    glVertex2f(0, 2000);
-    glVertex2f(3000, 2000);
-    glVertex2f(3000, 0);
-    glVertex2f(0, 0);
-    glEnd();
+    // Darken every pixel whose stencil value is not 0: black at the draw alpha over
+    // the whole screen.
+    renderer->FillRectangle(0, 0, 3000, 2000, 0);
     glDisable(GL_BLEND);
     renderer->drawAlpha = 1.0f;
     glColor4f(1, 1, 1, 1);

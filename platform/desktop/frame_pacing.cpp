@@ -32,6 +32,7 @@ std::int32_t OpenGLHalcyon::PumpMessages() {
 }
 
 double OpenGLHalcyon::PresentAndPace() {
+    EndOffscreen();  // the screen's back buffer is the one presented
     host::SwapBuffers(window);
     if (host::CurrentContext() != host::kNoContext) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const double start = FrameClockNow();

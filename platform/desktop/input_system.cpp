@@ -43,6 +43,7 @@ InputSystem::~InputSystem() {
     mouse.reset();
     if (keyboard) keyboard->Unacquire();
     keyboard.reset();
+    for (auto& effect : forceEffects) effect.reset();  // before the devices that play them
     for (auto& joystick : joysticks) {
         if (joystick) joystick->Unacquire();
         joystick.reset();
@@ -62,7 +63,7 @@ void InputSystem::Open(host::WindowHandle w, bool exclusiveMouse) {
     }
 
     if (!directInput) {
-        // The multimedia joysticks belong to the joystick part; none are counted yet.
+        CountMultimediaJoysticks();
         BuildKeyMap(0);
         return;  // the pointer stays hidden and the cursor untouched
     }
@@ -87,7 +88,7 @@ void InputSystem::Open(host::WindowHandle w, bool exclusiveMouse) {
     } else {
         SetPointerVisible(true);
     }
-    // Joystick enumeration belongs to the joystick part: `joystickCount` stays 0.
+    EnumerateJoysticks();
 }
 
 void InputSystem::SetPointerVisible(bool visible) {

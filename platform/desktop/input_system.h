@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/desktop/host/host_input.h"
+#include "platform/desktop/host/host_joystick.h"
 #include "platform/desktop/host/host_types.h"
 
 namespace corvane {
@@ -54,12 +55,23 @@ public:
     std::int8_t ReadTypedChar();
     bool PollTypedKey();
 
+    // Joysticks (input_joysticks.cpp). ReadJoystick fills `state` and answers true
+    // for joysticks 0..9 with a device and the multimedia joysticks 0 and 1; any
+    // other number gives the neutral state and false.
+    bool ReadJoystick(host::JoystickState& state, std::int8_t joystick);
+    std::int32_t GetJoystickCount() const;
+    // Copies the name into `text` (at least kJoystickNameSize chars); an empty text
+    // for a number outside 0 .. count - 1.
+    void GetJoystickName(char* text, std::int32_t joystick) const;
+    // A constant force on a force-feedback joystick; x and y are clamped to [-1, 1].
+    void PlayForceEffect(std::int32_t joystick, std::uint32_t iterations, float durationMs, float x, float y);
+
     std::int32_t mouseX = 100;
     std::int32_t mouseY = 100;
     std::unique_ptr<host::DirectInput> directInput;
     std::unique_ptr<host::InputDevice> keyboard;
     std::unique_ptr<host::InputDevice> mouse;
-    std::unique_ptr<host::InputDevice> joysticks[kMaxJoysticks];
+    std::unique_ptr<host::JoystickDevice> joysticks[kMaxJoysticks];
     char joystickNames[kMaxJoysticks][kJoystickNameSize] = {};
     std::uint8_t keyState[256] = {};
     host::WindowHandle window = host::kNoWindow;
@@ -71,12 +83,18 @@ public:
     std::int16_t cachedDy = 0;
     std::int16_t cachedWheel = 0;
     std::uint16_t keyMap[256] = {};
+    // The last force effect of each joystick: a new one replaces it.
+    std::unique_ptr<host::ForceEffect> forceEffects[kMaxJoysticks];
 
 private:
     std::uint8_t NextTypedChar();
     // One sample of the Windows cursor: movement since the last one, moves the
     // virtual position.
     void SampleCursor(std::int16_t& dx, std::int16_t& dy);
+    // Open's joystick steps: the DirectInput devices, or the multimedia joysticks'
+    // count and names when DirectInput is missing.
+    void EnumerateJoysticks();
+    void CountMultimediaJoysticks();
 };
 
 // Process-wide state of the typed-key operations, shared by every call.

@@ -50,9 +50,13 @@ protected:
         // Other programs on the test display take the focus at will. The window is
         // hidden after start-up, so that only the focus changes a test injects reach
         // it, and the pause that would follow is tested on its own.
+        // Start-up ends a frame, which would wait while paused: as a debug run the
+        // window never pauses.
+        runtime.debugRun = 1;
         ::testing::internal::CaptureStdout();
         InitRuntime("", 0, "Glintmaze");
         ::testing::internal::GetCapturedStdout();
+        runtime.debugRun = 0;
         ASSERT_NE(runtime.input, nullptr);
         runtime.running = 0;
         for (int i = 0; i < 10; ++i) {  // the focus changes of showing and hiding arrive
@@ -164,11 +168,19 @@ TEST_F(FrameEndTest, TheMouseIsSampledAgainAfterEachFrameEnd) {
 
 TEST_F(FrameEndTest, EachFrameStartsFromTheSameDrawingStateWithBackgroundZero) {
     OpenGLHalcyon& r = *runtime.renderer;
-    // Background 0 holds a red screen.
+    // Background 0: a black screen with a red square in its top-left corner.
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 140, 100, 100);
     glClearColor(1, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
     r.GrabBackground(0);
     ASSERT_NE(r.backgrounds[0].tileColumns, 0);
+    // What the frame drew.
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
 
     glEnable(GL_BLEND);
     r.drawAlpha = 0.25f;
@@ -191,15 +203,17 @@ TEST_F(FrameEndTest, EachFrameStartsFromTheSameDrawingStateWithBackgroundZero) {
     EXPECT_EQ(r.smoothing, 1);
     EXPECT_EQ(useMipmappedTextures3D, 0);
     EXPECT_EQ(lastBoundSprite, -1);
-    // The fresh back buffer was cleared black, then background 0 drawn into it, at
-    // the top-left corner of the viewport the frame had left (GL rows count upward).
+    // The fresh back buffer holds background 0 and nothing of the frame before (GL
+    // rows count upward).
     std::uint8_t px[4] = {};
+    glReadBuffer(GL_BACK);
     glReadPixels(50, 200, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
     EXPECT_EQ(px[0], 255);
     EXPECT_EQ(px[1], 0);
     EXPECT_EQ(px[2], 0);
     glReadPixels(300, 20, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
     EXPECT_EQ(px[0], 0);
+    EXPECT_EQ(px[1], 0);
 }
 
 TEST_F(FrameEndTest, FrameDurationFromOneFrameEndToTheNext) {

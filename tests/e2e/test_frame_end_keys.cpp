@@ -26,11 +26,18 @@ std::string FindWindow(int pid) {
     return id;
 }
 
-// The keys are held as long as a person holds them (150 ms apart): the program reads
-// the keyboard's state once per frame, and a press shorter than a frame can fall
-// between two reads.
+// The program reads the keyboard's state once per frame: a press shorter than a frame
+// can fall between two reads. Keys are pressed as a person presses them (150 ms
+// apart), or held down until the program has ended.
 void PressKeys(const std::string& window, const std::string& keys) {
     RunCommand("xdotool key --delay 150 --window " + window + " " + keys + " 2>/dev/null");
+}
+
+int HoldKeysUntilExit(ChildProcess& game, const std::string& window, const std::string& keys) {
+    RunCommand("xdotool keydown --window " + window + " " + keys + " 2>/dev/null");
+    const int status = game.WaitForExit(10000);
+    RunCommand("xdotool keyup --window " + window + " " + keys + " 2>/dev/null");
+    return status;
 }
 
 class FrameEndKeys : public ::testing::Test {
@@ -43,8 +50,7 @@ TEST_F(FrameEndKeys, EscapeEndsTheProgram) {
     ASSERT_TRUE(game.WaitForOutput("Init OK\n", 20000)) << game.Output();
     const std::string id = FindWindow(game.Pid());
     ASSERT_FALSE(id.empty());
-    PressKeys(id, "Escape");
-    EXPECT_EQ(game.WaitForExit(10000), 0);
+    EXPECT_EQ(HoldKeysUntilExit(game, id, "Escape"), 0);
 }
 
 TEST_F(FrameEndKeys, AltF4EndsTheProgram) {
@@ -52,8 +58,7 @@ TEST_F(FrameEndKeys, AltF4EndsTheProgram) {
     ASSERT_TRUE(game.WaitForOutput("Init OK\n", 20000)) << game.Output();
     const std::string id = FindWindow(game.Pid());
     ASSERT_FALSE(id.empty());
-    PressKeys(id, "alt+F4");
-    EXPECT_EQ(game.WaitForExit(10000), 0);
+    EXPECT_EQ(HoldKeysUntilExit(game, id, "alt+F4"), 0);
 }
 
 TEST_F(FrameEndKeys, OtherKeysDoNotAndTheDebugRunRecordsANormalEnd) {
@@ -65,8 +70,7 @@ TEST_F(FrameEndKeys, OtherKeysDoNotAndTheDebugRunRecordsANormalEnd) {
     PressKeys(id, "F4 Return space alt");
     // Still running: its window is still there.
     EXPECT_EQ(FindWindow(game.Pid()), id);
-    PressKeys(id, "Escape");
-    EXPECT_EQ(game.WaitForExit(10000), 0);
+    EXPECT_EQ(HoldKeysUntilExit(game, id, "Escape"), 0);
     const std::string log = glintmaze_test::ReadFile(tmp + "ErrorLog.txt");
     const std::string record = "-End On Line\r\n0\r\n-1\r\n0\r\n0\r\n";
     ASSERT_GE(log.size(), record.size()) << log;

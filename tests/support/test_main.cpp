@@ -22,7 +22,14 @@ int main(int argc, char** argv) {
     const std::string dir = owner ? glintmaze_test::MakeFreshTempDir() : std::string(inherited);
     setenv("TMPDIR", dir.c_str(), 1);
     setenv("GLINTMAZE_TEST_TMPDIR", dir.c_str(), 1);
+    // Under the test harness every test process gets an X server of its own; its death
+    // tests' children inherit it.
+    const char* privateDisplay = std::getenv("GLINTMAZE_PRIVATE_DISPLAY");
+    const int display = owner && privateDisplay && std::string(privateDisplay) == "1"
+                            ? glintmaze_test::StartPrivateDisplay()
+                            : -1;
     const int rc = RUN_ALL_TESTS();
+    glintmaze_test::StopPrivateDisplay(display);
     if (owner) glintmaze_test::RemoveTree(dir);
     return rc;
 }

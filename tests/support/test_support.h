@@ -54,3 +54,14 @@ private:
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
 
 }  // namespace glintmaze_test
+
+namespace glintmaze_test {
+
+// Starts an X server of this test process's own (Xvfb, 640 x 480 x 24), so that the
+// windows of tests running side by side never take each other's focus, and points
+// DISPLAY at it. Answers the server's pid, or -1 when none could be started (DISPLAY
+// is then left as it was).
+int StartPrivateDisplay();
+void StopPrivateDisplay(int pid);
+
+}  // namespace glintmaze_test
