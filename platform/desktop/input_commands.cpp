@@ -9,6 +9,7 @@
 #include "core/runtime_error.h"
 #include "core/runtime_state.h"
 #include "core/string_operators.h"
+#include "gfx2d/commands_2d.h"
 #include "gfx2d/opengl_halcyon.h"
 #include "platform/desktop/host/host_system.h"
 #include "platform/desktop/input_system.h"
@@ -272,8 +273,7 @@ void ReadLineInput(RuntimeString& text, double x, double y) {
         r->DrawBackground(kLineInputBackground);
         RuntimeString shown(text);
         if (mark) shown += "_";
-        // As the print command draws: the current font, whole-pixel position, depth 0.
-        r->DrawText(runtime.currentFont, shown.CStr(), ToFloat32(std::trunc(x)), ToFloat32(std::trunc(y)), 0.0f);
+        PrintTextAt(shown, std::trunc(x), std::trunc(y));
     }
 }
 

@@ -18,6 +18,7 @@ constexpr int kMaxAxes = 8;  // six axes and two sliders
 constexpr int kMaxButtons = 32;
 constexpr int kMaxPovs = 4;
 constexpr std::int32_t kMultimediaCentre = 32767;
+constexpr std::size_t kForceEffectLogSize = 256;
 
 struct JoystickSystem {
     int started = 0;  // 0 not tried, 1 running, -1 failed
@@ -176,7 +177,10 @@ bool ForceEffect::Start(std::uint32_t iterations, std::uint32_t /*flags*/) {
         if (SDL_JoystickRumble(d->joystick_, strength, strength, static_cast<Uint32>(total)) != 0) return false;
         d->rumbling_ = this;
     }
-    ForceEffectLog().push_back({d->productName_, e, iterations, d->haptic_ != nullptr});
+    // A program may play effects all the time: only the latest ones are kept.
+    std::vector<ForceEffectRecord>& log = ForceEffectLog();
+    if (log.size() >= kForceEffectLogSize) log.erase(log.begin());
+    log.push_back({d->productName_, e, iterations, d->haptic_ != nullptr});
     return true;
 }
 

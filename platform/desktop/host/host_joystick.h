@@ -97,7 +97,7 @@ inline constexpr std::uint32_t kEffectCartesian = 0x10;
 inline constexpr std::uint32_t kEffectObjectOffsets = 0x2;
 inline constexpr std::uint32_t kInfiniteDuration = 0xFFFFFFFFu;
 
-// What an effect that started was asked to do (tests read it).
+// What an effect that started was asked to do (tests read it); the latest 256.
 struct ForceEffectRecord {
     std::string productName;
     ConstantForceDescription description;

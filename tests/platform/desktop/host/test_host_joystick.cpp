@@ -277,6 +277,20 @@ TEST_F(HostJoystickTest, AConstantForceRunsTheRumbleMotorsAndIsRecorded) {
     EXPECT_EQ(pad.lowRumble, 0);
 }
 
+TEST_F(HostJoystickTest, TheRecordKeepsTheLatestEffectsOnly) {
+    VirtualJoystick& pad = pads.Attach("Rumble", 2, 2, 0, true);
+    auto d = Open(pad);
+    ASSERT_NE(d, nullptr);
+    host::ConstantForceDescription e;
+    e.axisCount = 1;
+    auto effect = d->CreateEffect(e);
+    ASSERT_NE(effect, nullptr);
+    for (std::uint32_t i = 1; i <= 300; ++i) ASSERT_TRUE(effect->Start(i, 0));
+    ASSERT_EQ(host::ForceEffectLog().size(), 256u);
+    EXPECT_EQ(host::ForceEffectLog().front().iterations, 45u);
+    EXPECT_EQ(host::ForceEffectLog().back().iterations, 300u);
+}
+
 TEST_F(HostJoystickTest, EffectsPlayOnlyOnAnExclusivelyAcquiredDeviceAndOutliveIt) {
     VirtualJoystick& pad = pads.Attach("Rumble", 2, 2, 0, true);
     auto d = Open(pad);
