@@ -1,24 +1,8 @@
-// Run-time errors, the shutdown and the program end.
+// Run-time errors and the end statement; the shutdown, the program end and the
+// diagnostics belong to each program's platform layer.
 #include "core/runtime_error.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-
-#include "core/convert.h"
 #include "core/runtime_state.h"
-#include "files/resource_container.h"
-#include "gfx2d/opengl_halcyon.h"
-#include "net/net_session.h"
-#include "platform/desktop/music.h"
-#include "platform/desktop/sound_device.h"
-#include "platform/desktop/host/host_system.h"
-#include "platform/desktop/host/host_window.h"
-#include "platform/desktop/input_system.h"
 
 namespace corvane {
 
@@ -41,98 +25,6 @@ void QuitProgram() {
 void RaiseRuntimeError(double code) {
     SetRuntimeError(code);
     EndProgram();
-}
-
-void AppendErrorLog(const char* line) {
-    const std::string path = host::TempPath() + "ErrorLog.txt";
-    const std::string text = std::string(line ? line : "") + "\r\n";
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        if (attempt > 0) host::Sleep(100);
-        // The temporary folder may be shared: never follow a planted link.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0) continue;
-        // One writer at a time, as the file is opened without sharing.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
-            continue;
-        }
-        size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
-        ::close(fd);
-        return;
-    }
-}
-
-void ShutdownRuntime() {
-    StopMusic();
-    if (runtime.renderer) {
-        delete runtime.renderer;
-        runtime.renderer = nullptr;
-    }
-    if (runtime.input) {
-        delete runtime.input;
-        runtime.input = nullptr;
-    }
-    if (runtime.soundSlots) {
-        for (int i = kSoundSlotCount - 1; i >= 0; --i) runtime.soundSlots[i].Release();
-        delete[] runtime.soundSlots;
-        runtime.soundSlots = nullptr;
-    }
-    if (runtime.soundDevice) {
-        runtime.soundDevice->Close();
-        delete runtime.soundDevice;
-        runtime.soundDevice = nullptr;
-    }
-    ShutdownNetSession();
-    ReleaseResourceContainer(runtime.movieContainer);
-    ReleaseResourceContainer(runtime.generalContainer);
-    if (runtime.mainWindow != host::kNoWindow) {
-        host::DestroyWindow(runtime.mainWindow);
-        runtime.mainWindow = host::kNoWindow;
-    }
-}
-
-void EndProgram() {
-    ShutdownRuntime();
-    if (runtime.debugRun != 0) {
-        char number[32];
-        AppendErrorLog("-End On Line");
-        std::snprintf(number, sizeof number, "%d", TruncToInt32(runtime.errorCode));
-        AppendErrorLog(number);
-        // The line numbers of a compiled program start at 1.
-        std::snprintf(number, sizeof number, "%lld", static_cast<long long>(TruncToInt32(runtime.errorLine)) - 1);
-        AppendErrorLog(number);
-        std::snprintf(number, sizeof number, "%d", TruncToInt32(runtime.currentLine));
-        AppendErrorLog(number);
-        std::snprintf(number, sizeof number, "%d", TruncToInt32(runtime.positionNumber));
-        AppendErrorLog(number);
-    }
-    std::fflush(nullptr);
-    std::exit(0);
-}
-
-void NotifyDebuggerBreakpoint(std::int32_t line) {
-    if (!host::IsDebuggerPresent()) return;
-    char text[32] = {};
-    std::snprintf(text, sizeof text, "BP%x", static_cast<unsigned>(line));
-    host::ShowWindow(runtime.mainWindow, host::ShowCommand::Hide);
-    host::OutputDebugString(text);
-    runtime.paused = 0;
-    if (runtime.input) {
-        runtime.input->PollKeyboard();
-        runtime.input->mouseReread = 1;
-    }
-}
-
-void DebugOutput(const RuntimeString& text) {
-    if (!host::IsDebuggerPresent()) return;
-    RuntimeString message("TX");
-    message += text;
-    host::OutputDebugString(message.CStr());
 }
 
 }  // namespace corvane

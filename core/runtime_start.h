@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "core/runtime_string.h"
-#include "platform/desktop/host/host_types.h"
 
 namespace corvane {
 
@@ -27,7 +26,8 @@ extern const ProjectSettings kProjectSettings;
 // object in its fixed order; shows "Loading..." for one frame. Always answers 0.
 std::int32_t InitRuntime(const char* commandLine, std::int32_t showFlag, const char* title);
 RuntimeString GetCommandLineText();
-host::WindowHandle GetMainWindow();
+// The main window (a desktop window id; 0 where the program has none).
+std::uint32_t GetMainWindow();
 // Binds standard input and output to a console; on this platform the program's own
 // terminal already is one, so nothing needs to change.
 void OpenDebugConsole();

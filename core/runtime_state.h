@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "core/runtime_string.h"
-#include "platform/desktop/host/host_types.h"
 
 namespace corvane {
 
@@ -30,7 +29,7 @@ struct RuntimeState {
     double errorLine = 0;
     double positionNumber = 0;
     double currentLine = 0;
-    host::WindowHandle mainWindow = host::kNoWindow;
+    std::uint32_t mainWindow = 0;  // the desktop's window id; 0 = none
     RuntimeString title;
     RuntimeString commandLine;
     double frameTime = 0;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/desktop/host/host_file.h"
+#include "platform/host_file.h"
 
 namespace corvane {
 

@@ -182,13 +182,6 @@ IniFile& GlobalIniFile() {
     return document;
 }
 
-void OpenIniFile(const RuntimeString& fileName) {
-    IniFile& ini = GlobalIniFile();
-    if (ini.dirty != 0) ini.Save();
-    RuntimeString name(fileName);
-    ini.Load(name);
-}
-
 RuntimeString LookupIniValue(const RuntimeString& section, const RuntimeString& key) {
     return GlobalIniFile().Lookup(section, key);
 }
@@ -221,12 +214,6 @@ void PutIniValue(const RuntimeString& section, const RuntimeString& key, const R
     } else {
         RemoveByMovingLast(target.entries, e, &ReleaseEntry);
     }
-}
-
-void ShutdownIniFile() {
-    IniFile& ini = GlobalIniFile();
-    ini.Save();
-    ini.Clear();
 }
 
 }  // namespace corvane

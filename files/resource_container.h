@@ -16,7 +16,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <memory>
+#include <string>
+
 #include "core/runtime_string.h"
+#include "files/file_record.h"
+#include "files/lz_codec.h"
 
 namespace corvane {
 
@@ -32,9 +37,29 @@ struct ResourceContainer {
     ResourceContainer& operator=(const ResourceContainer&) = delete;
     // Deletes the last extracted temporary file.
     ~ResourceContainer();
+    void ForgetExtraction();
 };
 
-// Answers 1 when `outPath` now names a file that can be opened, else 0 (then judge
+// One member of a container's directory.
+struct ContainerMember {
+    std::string name;          // as stored in the directory
+    std::int32_t offset = 0;   // as stored
+    std::int32_t stored = 0;   // S
+};
+
+enum class ContainerLookup { Found, NotFound, Disable };
+
+// Reads the trailer of the open container `file` and scans its directory for `leaf`
+// (ignoring case); Disable when the trailer is not "sbX". The file stays open.
+ContainerLookup FindContainerMember(FileRecord& file, const std::string& leaf, bool& fromEnd, ContainerMember& member);
+// The member's data, unpacked into `codec`; false when it does not lie inside the
+// file or does not unpack to the length it declares. Closes the file.
+bool UnpackContainerMember(FileRecord& file, bool fromEnd, const ContainerMember& member,
+                           std::unique_ptr<LzCodec>& codec);
+// The characters after the last "/" or "\" (the whole name when there is none).
+std::string LastComponent(const char* name);
+
+// Each program's lookup (its platform layer): answers 1 when `outPath` now names a file that can be opened, else 0 (then judge
 // by the result alone: `outPath` is emptied or left as it was). `outPath` may be the
 // buffer that holds `name`; `outCapacity` is its size in bytes, and a path that does
 // not fit answers 0. Every call first deletes the container's previous extraction.

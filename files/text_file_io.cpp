@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/desktop/host/host_file.h"
+#include "platform/host_file.h"
 
 namespace corvane {
 

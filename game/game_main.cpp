@@ -8,7 +8,7 @@
 #include "game/laser_tracing.h"
 #include "game/level_building.h"
 #include "gfx2d/commands_2d.h"
-#include "platform/desktop/input_commands.h"
+#include "platform/input_commands.h"
 
 namespace corvane {
 

@@ -1,6 +1,6 @@
+// The 2D command wrappers both programs share: each truncates or narrows its
+// arguments and calls the renderer object.
 #include "gfx2d/commands_2d.h"
-
-#include <SDL_opengl.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -12,6 +12,7 @@
 #include "core/runtime_error.h"
 #include "core/runtime_state.h"
 #include "files/resource_container.h"
+#include "gfx2d/command_args.h"
 #include "gfx2d/opengl_halcyon.h"
 #include "gfx3d/halcyon3d.h"
 
@@ -20,14 +21,17 @@ namespace corvane {
 namespace {
 
 constexpr std::int32_t kLastFont = 31;
-constexpr double kFadeMilliseconds = 1500.0;
 
 OpenGLHalcyon* Renderer() { return runtime.renderer; }
 
 std::int32_t Int(double v) { return TruncToInt32(v); }
 
-// A drawing coordinate, size, angle or zoom: narrowed to f32, beyond its range to
-// an infinity (as the FPU would give), never undefined.
+std::uint32_t Colour(double v) { return TruncToUint32Low(v); }
+
+std::int32_t FontNumber(double font) { return ClampToInt32(font, 0, kLastFont, 0); }
+
+}  // namespace
+
 float Narrow(double v) {
     if (std::isnan(v)) return std::numeric_limits<float>::quiet_NaN();
     if (v > FLT_MAX) return std::numeric_limits<float>::infinity();
@@ -35,75 +39,12 @@ float Narrow(double v) {
     return static_cast<float>(v);
 }
 
-std::uint32_t Colour(double v) { return TruncToUint32Low(v); }
-
-std::int32_t FontNumber(double font) { return ClampToInt32(font, 0, kLastFont, 0); }
-
-// The command's own copy of the name, resolved through the general container in
-// place (the caller's string stays as it was). False when the name names nothing.
 bool ResolveName(const RuntimeString& given, RuntimeString& resolved) {
     resolved = given;
     char* buffer = resolved.GetBuffer(kResourcePathSize);
     const int found = ResolveResourcePath(runtime.generalContainer, buffer, buffer, kResourcePathSize);
     resolved.RecountLength();
     return found != 0;
-}
-
-void ClearColourBuffer() { glClear(GL_COLOR_BUFFER_BIT); }
-
-}  // namespace
-
-void ClearScreenBlack() {
-    OpenGLHalcyon* r = Renderer();
-    if (!r) return;
-    r->FreeBackground(0);
-    ClearColourBuffer();
-}
-
-void SetDrawAlpha(double a) {
-    OpenGLHalcyon* r = Renderer();
-    if (!r) return;
-    const float f = Narrow(a);
-    // NaN counts as 0: blending off, full alpha.
-    const bool off = f == 0 || std::isnan(f);
-    if (off) {
-        glDisable(GL_BLEND);
-    } else {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, f > 0 ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-    }
-    r->drawAlpha = off ? 1.0f : std::min(std::fabs(f), 1.0f);
-    glColor4f(1, 1, 1, r->drawAlpha);
-}
-
-void FadeToBackgroundImage(const RuntimeString& fileName) {
-    OpenGLHalcyon* r = Renderer();
-    if (!r) return;
-    RuntimeString path;
-    if (!ResolveName(fileName, path)) return;
-    r->GrabBackground(2);
-    r->LoadBackground(1, path.CStr());
-    r->FreeBackground(0);
-    ClearColourBuffer();
-    const double end = FrameClockNow() + kFadeMilliseconds;
-    float f = 0.9f;
-    // Both pictures add up on the cleared frame: f x old + (1 - f) x new.
-    do {
-        SetDrawAlpha(f);
-        r->DrawBackground(2);
-        SetDrawAlpha(1.0 - f);
-        r->DrawBackground(1);
-        EndFrame();
-        f = static_cast<float>((end - FrameClockNow()) / kFadeMilliseconds);
-    } while (f > 0 && f < 1);
-    r->FreeBackground(1);
-    r->FreeBackground(2);
-    r->LoadBackground(0, path.CStr());
-    glDisable(GL_BLEND);
-    r->drawAlpha = 1.0f;
-    glColor4f(1, 1, 1, 1);
-    r->DrawBackground(0);
-    EndFrame();
 }
 
 void PrintTextAt(const RuntimeString& text, double x, double y) {
@@ -165,27 +106,6 @@ void GrabSpriteFromScreen(double sprite, double x, double y, double width, doubl
 
 void UseScreenAsBackground() {
     if (OpenGLHalcyon* r = Renderer()) r->GrabBackground(0);
-}
-
-void LoadBackgroundFile(const RuntimeString& fileName) {
-    OpenGLHalcyon* r = Renderer();
-    if (!r) return;
-    AppendErrorLog("Loadbmp");
-    AppendErrorLog("Shoeboxing");
-    RuntimeString path;
-    if (!ResolveName(fileName, path)) {
-        AppendErrorLog("failed");
-        r->FreeBackground(0);
-        ClearColourBuffer();
-        return;
-    }
-    AppendErrorLog("OK?");
-    if (r->LoadBackground(0, path.CStr())) {
-        r->DrawBackground(0);
-    } else {
-        r->FreeBackground(0);
-        ClearColourBuffer();
-    }
 }
 
 void SelectFont(double font) { runtime.currentFont = FontNumber(font); }

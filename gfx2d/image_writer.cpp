@@ -6,7 +6,7 @@
 
 #include "gfx2d/opengl_halcyon.h"
 #include "gfx2d/png_file.h"
-#include "platform/desktop/host/host_file.h"
+#include "platform/host_file.h"
 
 namespace corvane {
 

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "files/file_record.h"
-#include "platform/desktop/host/host_file.h"
+#include "platform/host_file.h"
 
 namespace corvane {
 

@@ -1,10 +1,6 @@
 #include "gfx3d/halcyon3d.h"
 
-#include <SDL_opengl.h>
-
 #include "core/convert.h"
-#include "gfx2d/opengl_halcyon.h"
-#include "platform/desktop/host/host_gl.h"
 
 namespace corvane {
 
@@ -13,65 +9,6 @@ std::int32_t useMipmappedTextures3D = 0;
 Halcyon3D::Halcyon3D(OpenGLHalcyon* r) : renderer(r) {}
 
 Halcyon3D::~Halcyon3D() = default;
-
-void Halcyon3D::SetShadowPass(std::uint8_t on) {
-    if (shadowPass == on) return;
-    shadowPass = on;
-    if (host::CurrentContext() == host::kNoContext) return;
-    if (on) {
-        glShadeModel(GL_FLAT);
-        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-        glEnable(GL_STENCIL_TEST);
-        glDepthMask(GL_FALSE);
-        glStencilFunc(GL_ALWAYS, 0, 0);
-        glStencilOp(GL_KEEP, GL_KEEP, GL_INVERT);
-        return;
-    }
-    glCullFace(GL_BACK);
-    glDepthMask(GL_TRUE);
-    glDepthFunc(GL_LEQUAL);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    renderer->SetViewport2D(0, 0, 0, 0);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    renderer->drawAlpha = 0.5f;
-    glColor4f(1, 1, 1, 0.5f);
-    glEnable(GL_STENCIL_TEST);
-    glStencilFunc(GL_NOTEQUAL, 0, 0xFFFFFFFFu);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-    // Darken every pixel whose stencil value is not 0: black at the draw alpha over
-    // the whole screen.
-    renderer->FillRectangle(0, 0, 3000, 2000, 0);
-    glDisable(GL_BLEND);
-    renderer->drawAlpha = 1.0f;
-    glColor4f(1, 1, 1, 1);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glShadeModel(GL_SMOOTH);
-    glDepthFunc(GL_LESS);
-    glEnable(GL_DEPTH_TEST);
-    glDisable(GL_STENCIL_TEST);
-    glClear(GL_STENCIL_BUFFER_BIT);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    if (cullMode == 0) glDisable(GL_CULL_FACE);
-    else if (cullMode == 1) glFrontFace(GL_CW);
-    else if (cullMode == -1) glFrontFace(GL_CCW);
-}
-
-void Halcyon3D::UseShader(std::int32_t slot) {
-    using UseProgram = void (*)(std::uint32_t);
-    if (!glExtensions.glUseProgramObjectARB) return;
-    currentShader = slot;
-    const auto use = reinterpret_cast<UseProgram>(glExtensions.glUseProgramObjectARB);
-    use(static_cast<std::uint32_t>(slot) < 255u ? shaderPrograms[slot] : 0u);
-}
 
 void UseMipmappedTextures3D(double flag) { useMipmappedTextures3D = TruncToInt32(flag); }
 

@@ -1,9 +1,10 @@
 #include "net/net_session.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "core/runtime_state.h"
-#include "platform/desktop/host/host_system.h"
 
 namespace corvane {
 
@@ -81,7 +82,7 @@ void ShutdownNetSession() {
         const bool running = s->threadRunning != 0;
         nl::MutexUnlock(s->lock);
         if (!running) break;
-        host::Sleep(50);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 
     if (s->listenSocket != nl::kInvalid) {

@@ -19,7 +19,7 @@
 #include "game/game_main.h"
 #include "game/laser_tracing.h"
 #include "gfx2d/commands_2d.h"
-#include "platform/desktop/input_commands.h"
+#include "platform/input_commands.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ bool StartRuntimeOnce() {
         InitRuntime("", 0, "Glintmaze");
         runtime.debugRun = 0;
         runtime.running = 0;  // nor may a later focus change pause the run
-        if (runtime.mainWindow == host::kNoWindow || ::chdir(GLINTMAZE_BINARY_DIR) != 0) return false;
+        if (runtime.mainWindow == 0 || ::chdir(GLINTMAZE_BINARY_DIR) != 0) return false;
         LoadFontFile("smalfont.png", 0);
         const char* names[] = {"mirror.png", "mirror_sel.png", "flower.png", "laser.png",
                                "bomb.png",   "blocker.png",    "laser_sel.png"};

@@ -18,7 +18,7 @@
 #include "gfx2d/commands_2d.h"
 #include "gfx2d/opengl_halcyon.h"
 #include "gfx2d/rgba_image.h"
-#include "gfx2d/texture_upload.h"
+#include "platform/desktop/render/texture_upload.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "files/resource_container.h"
-#include "platform/desktop/host/host_file.h"
+#include "platform/host_file.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "core/runtime_error.h"
 #include "core/runtime_state.h"
 #include "gfx2d/opengl_halcyon.h"
+#include "platform/desktop/render/gl_renderer.h"
 #include "platform/desktop/display_internal.h"
 #include "platform/desktop/host/host_gl.h"
 #include "platform/desktop/host/host_system.h"
@@ -301,5 +302,7 @@ void RestoreOtherWindowPlacements() {
                                host::IsTopmost(p.window), false);
     }
 }
+
+void ForgetSoftwareRendererWarning() { softwareWarningGiven = false; }
 
 }  // namespace corvane

@@ -4,6 +4,7 @@
 #include "core/runtime_error.h"
 #include "core/runtime_state.h"
 #include "gfx2d/opengl_halcyon.h"
+#include "platform/desktop/render/gl_renderer.h"
 #include "platform/desktop/host/host_gl.h"
 #include "platform/desktop/host/host_system.h"
 #include "platform/desktop/host/host_window.h"

@@ -1,4 +1,4 @@
-#include "platform/desktop/input_commands.h"
+#include "platform/input_commands.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,24 +12,7 @@ namespace {
 using glintmaze_test::ChildProcess;
 using glintmaze_test::RunCommand;
 
-std::string Trim(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-    return s;
-}
-
-// The X id of the program's window: the one whose name is exactly `name`, owned by pid.
-std::string FindWindow(int pid) {
-    std::string id;
-    glintmaze_test::WaitUntil(
-        [&] {
-            id = Trim(RunCommand("xdotool search --pid " + std::to_string(pid) + " --name '^Glintmaze' 2>/dev/null | head -1"));
-            return !id.empty();
-        },
-        10000);
-    return id;
-}
-
-std::string WindowName(const std::string& id) { return Trim(RunCommand("xdotool getwindowname " + id)); }
+std::string WindowName(const std::string& id) { return glintmaze_test::TrimEnd(RunCommand("xdotool getwindowname " + id)); }
 
 class DesktopProgram : public ::testing::Test {
 protected:
@@ -41,7 +24,7 @@ TEST_F(DesktopProgram, StartsShowsItsWindowPausesWithoutFocusAndEndsWhenClosed) 
     ChildProcess game(program, {});
     ASSERT_TRUE(game.Started());
     ASSERT_TRUE(game.WaitForOutput("Init OK\n", 20000)) << game.Output();
-    const std::string id = FindWindow(game.Pid());
+    const std::string id = glintmaze_test::FindProgramWindow(game.Pid());
     ASSERT_FALSE(id.empty());
     EXPECT_EQ(WindowName(id), "Glintmaze");
     const std::string geometry = RunCommand("xwininfo -id " + id);
@@ -54,7 +37,7 @@ TEST_F(DesktopProgram, StartsShowsItsWindowPausesWithoutFocusAndEndsWhenClosed) 
     std::string otherId;
     ASSERT_TRUE(glintmaze_test::WaitUntil(
         [&] {
-            otherId = Trim(RunCommand("xdotool search --name '^other$' 2>/dev/null | head -1"));
+            otherId = glintmaze_test::TrimEnd(RunCommand("xdotool search --name '^other$' 2>/dev/null | head -1"));
             return !otherId.empty();
         },
         10000));
@@ -72,13 +55,13 @@ TEST_F(DesktopProgram, StartsShowsItsWindowPausesWithoutFocusAndEndsWhenClosed) 
 TEST_F(DesktopProgram, ClosingWhilePausedStillEndsTheProgram) {
     ChildProcess game(program, {});
     ASSERT_TRUE(game.WaitForOutput("Init OK\n", 20000));
-    const std::string id = FindWindow(game.Pid());
+    const std::string id = glintmaze_test::FindProgramWindow(game.Pid());
     ASSERT_FALSE(id.empty());
     ChildProcess other(x11Tool, {"window", "other2"});
     std::string otherId;
     ASSERT_TRUE(glintmaze_test::WaitUntil(
         [&] {
-            otherId = Trim(RunCommand("xdotool search --name '^other2$' 2>/dev/null | head -1"));
+            otherId = glintmaze_test::TrimEnd(RunCommand("xdotool search --name '^other2$' 2>/dev/null | head -1"));
             return !otherId.empty();
         },
         10000));
@@ -93,7 +76,7 @@ TEST_F(DesktopProgram, DebugRunAppendsTheEndRecord) {
     const std::string tmp = glintmaze_test::MakeFreshTempDir();
     ChildProcess game(program + "-debug", {}, {"TMPDIR=" + tmp});
     ASSERT_TRUE(game.WaitForOutput("Init OK\n", 20000));
-    const std::string id = FindWindow(game.Pid());
+    const std::string id = glintmaze_test::FindProgramWindow(game.Pid());
     ASSERT_FALSE(id.empty());
     RunCommand(x11Tool + " close " + id);
     EXPECT_EQ(game.WaitForExit(10000), 0);

@@ -10,22 +10,6 @@ namespace {
 using glintmaze_test::ChildProcess;
 using glintmaze_test::RunCommand;
 
-std::string Trim(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-    return s;
-}
-
-std::string FindWindow(int pid) {
-    std::string id;
-    glintmaze_test::WaitUntil(
-        [&] {
-            id = Trim(RunCommand("xdotool search --pid " + std::to_string(pid) + " --name '^Glintmaze' 2>/dev/null | head -1"));
-            return !id.empty();
-        },
-        10000);
-    return id;
-}
-
 // The program reads the keyboard's state once per frame: a press shorter than a frame
 // can fall between two reads. Keys are pressed as a person presses them (150 ms
 // apart), or held down until the program has ended.
@@ -48,7 +32,7 @@ protected:
 TEST_F(FrameEndKeys, EscapeEndsTheProgram) {
     ChildProcess game(program, {});
     ASSERT_TRUE(game.WaitForOutput("Init OK\n", 20000)) << game.Output();
-    const std::string id = FindWindow(game.Pid());
+    const std::string id = glintmaze_test::FindProgramWindow(game.Pid());
     ASSERT_FALSE(id.empty());
     EXPECT_EQ(HoldKeysUntilExit(game, id, "Escape"), 0);
 }
@@ -56,7 +40,7 @@ TEST_F(FrameEndKeys, EscapeEndsTheProgram) {
 TEST_F(FrameEndKeys, AltF4EndsTheProgram) {
     ChildProcess game(program, {});
     ASSERT_TRUE(game.WaitForOutput("Init OK\n", 20000)) << game.Output();
-    const std::string id = FindWindow(game.Pid());
+    const std::string id = glintmaze_test::FindProgramWindow(game.Pid());
     ASSERT_FALSE(id.empty());
     EXPECT_EQ(HoldKeysUntilExit(game, id, "alt+F4"), 0);
 }
@@ -65,11 +49,11 @@ TEST_F(FrameEndKeys, OtherKeysDoNotAndTheDebugRunRecordsANormalEnd) {
     const std::string tmp = glintmaze_test::MakeFreshTempDir();
     ChildProcess game(program + "-debug", {}, {"TMPDIR=" + tmp});
     ASSERT_TRUE(game.WaitForOutput("Init OK\n", 20000)) << game.Output();
-    const std::string id = FindWindow(game.Pid());
+    const std::string id = glintmaze_test::FindProgramWindow(game.Pid());
     ASSERT_FALSE(id.empty());
     PressKeys(id, "F4 Return space alt");
     // Still running: its window is still there.
-    EXPECT_EQ(FindWindow(game.Pid()), id);
+    EXPECT_EQ(glintmaze_test::FindProgramWindow(game.Pid()), id);
     EXPECT_EQ(HoldKeysUntilExit(game, id, "Escape"), 0);
     const std::string log = glintmaze_test::ReadFile(tmp + "ErrorLog.txt");
     const std::string record = "-End On Line\r\n0\r\n-1\r\n0\r\n0\r\n";

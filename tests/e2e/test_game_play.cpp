@@ -18,22 +18,6 @@ using glintmaze_test::WaitUntil;
 
 const std::string kBuild = GLINTMAZE_BINARY_DIR;
 
-std::string Trim(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-    return s;
-}
-
-std::string FindWindow(int pid) {
-    std::string id;
-    WaitUntil(
-        [&] {
-            id = Trim(RunCommand("xdotool search --pid " + std::to_string(pid) + " --name '^Glintmaze' 2>/dev/null | head -1"));
-            return !id.empty();
-        },
-        10000);
-    return id;
-}
-
 // A picture as 0x00BBGGRR colours with alpha, top row first.
 struct Picture {
     int width = 0, height = 0;
@@ -214,7 +198,7 @@ protected:
 TEST_F(GamePlay, IntroBoardDragScoreAndEscape) {
     ChildProcess game(kBuild + "/glintmaze-desktop", {});
     ASSERT_TRUE(game.WaitForOutput("Init OK\n", 20000)) << game.Output();
-    const std::string id = FindWindow(game.Pid());
+    const std::string id = glintmaze_test::FindProgramWindow(game.Pid());
     ASSERT_FALSE(id.empty());
     RunCommand("xdotool windowfocus --sync " + id + " 2>/dev/null");
 

@@ -14,7 +14,7 @@
 #include "core/runtime_error.h"
 #include "core/runtime_start.h"
 #include "core/runtime_state.h"
-#include "platform/desktop/input_commands.h"
+#include "platform/input_commands.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -23,22 +23,6 @@ using glintmaze_test::ChildProcess;
 using glintmaze_test::RunCommand;
 
 constexpr char kProbeSwitch[] = "GLINTMAZE_INPUT_PROBE";
-
-std::string Trim(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-    return s;
-}
-
-std::string FindWindow(int pid) {
-    std::string id;
-    glintmaze_test::WaitUntil(
-        [&] {
-            id = Trim(RunCommand("xdotool search --pid " + std::to_string(pid) + " --name '^Glintmaze' 2>/dev/null | head -1"));
-            return !id.empty();
-        },
-        10000);
-    return id;
-}
 
 std::string ThisProgram() {
     char path[4096];
@@ -84,11 +68,11 @@ TEST(InputCommandsEndToEnd, TypedKeysAndMouseButtonsReachTheCommands) {
     ChildProcess probe(ThisProgram(), {"--gtest_filter=InputCommandsProbe.DISABLED_Run", "--gtest_also_run_disabled_tests"},
                        {std::string(kProbeSwitch) + "=1"});
     ASSERT_TRUE(probe.WaitForOutput("READY\n", 20000)) << probe.Output();
-    const std::string id = FindWindow(probe.Pid());
+    const std::string id = glintmaze_test::FindProgramWindow(probe.Pid());
     ASSERT_FALSE(id.empty());
     RunCommand("xdotool windowfocus --sync " + id);
     // The program goes on once it knows it has the focus: its title says so.
-    ASSERT_TRUE(glintmaze_test::WaitUntil([&] { return Trim(RunCommand("xdotool getwindowname " + id)) == "Glintmaze"; }, 10000));
+    ASSERT_TRUE(glintmaze_test::WaitUntil([&] { return glintmaze_test::TrimEnd(RunCommand("xdotool getwindowname " + id)) == "Glintmaze"; }, 10000));
 
     // Each key is held as long as a person holds it: the program reads the keyboard
     // once per frame.

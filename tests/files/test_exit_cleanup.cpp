@@ -10,7 +10,7 @@
 #include "files/file_channels.h"
 #include "files/ini_file.h"
 #include "files/line_file_cache.h"
-#include "tests/files/files_test_support.h"
+#include "tests/support/files_test_support.h"
 #include "tests/support/test_support.h"
 
 using namespace corvane;

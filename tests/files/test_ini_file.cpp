@@ -10,7 +10,7 @@
 #include "files/ini_file.h"
 #include "files/resource_container.h"
 #include "files/text_file_io.h"
-#include "tests/files/files_test_support.h"
+#include "tests/support/files_test_support.h"
 #include "tests/support/test_support.h"
 
 using namespace corvane;

@@ -13,7 +13,7 @@
 
 #include "core/runtime_state.h"
 #include "files/resource_container.h"
-#include "tests/files/files_test_support.h"
+#include "tests/support/files_test_support.h"
 #include "tests/support/test_support.h"
 
 using namespace corvane;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gfx2d/bmp_reader.h"
-#include "tests/gfx2d/image_test_support.h"
+#include "tests/support/image_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace corvane {

@@ -9,10 +9,11 @@
 #include "core/runtime_state.h"
 #include "gfx2d/commands_2d.h"
 #include "gfx2d/opengl_halcyon.h"
+#include "platform/desktop/render/gl_renderer.h"
 #include "gfx3d/halcyon3d.h"
 #include "platform/desktop/host/host_system.h"
-#include "tests/gfx2d/draw_fixture.h"
-#include "tests/gfx2d/image_test_support.h"
+#include "tests/support/draw_fixture.h"
+#include "tests/support/image_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace corvane {

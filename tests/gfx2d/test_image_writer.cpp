@@ -7,8 +7,8 @@
 #include "gfx2d/commands_2d.h"
 #include "gfx2d/image_writer.h"
 #include "gfx2d/opengl_halcyon.h"
-#include "tests/gfx2d/draw_fixture.h"
-#include "tests/gfx2d/image_test_support.h"
+#include "tests/support/draw_fixture.h"
+#include "tests/support/image_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace corvane {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gfx2d/normal_map.h"
-#include "tests/gfx2d/image_test_support.h"
+#include "tests/support/image_test_support.h"
 
 namespace corvane {
 namespace {

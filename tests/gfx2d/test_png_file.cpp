@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gfx2d/png_file.h"
-#include "tests/gfx2d/image_test_support.h"
+#include "tests/support/image_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace corvane {

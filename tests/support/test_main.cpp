@@ -1,5 +1,7 @@
-// Test main: each test process works in a fresh temporary folder of its own, so
-// files the runtime writes there ("ErrorLog.txt", extracted members) never collide.
+// Test main: every test gets a fresh temporary folder of its own, so files the
+// runtime or a test writes there ("ErrorLog.txt", extracted members, write-back
+// folders) never meet those of another test, whether the tests of a binary run in
+// one process or in many.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,17 +13,43 @@
 // The project settings a test program starts the runtime with: the game's own.
 const corvane::ProjectSettings corvane::kProjectSettings{320, 240, 0, 0, 60, 0, 1, "Glintmaze"};
 
+namespace {
+
+// Points TMPDIR at a new folder for each test and removes it afterwards. A death
+// test's child keeps the folder of the test that started it, so that what the
+// child writes there can be read back by the parent.
+class FreshTempDirPerTest : public testing::EmptyTestEventListener {
+public:
+    explicit FreshTempDirPerTest(std::string processDir) : processDir_(std::move(processDir)) {}
+
+    void OnTestStart(const testing::TestInfo&) override {
+        testDir_ = glintmaze_test::MakeFreshTempDirIn(processDir_);
+        setenv("TMPDIR", testDir_.c_str(), 1);
+        setenv("GLINTMAZE_TEST_TMPDIR", testDir_.c_str(), 1);
+    }
+    void OnTestEnd(const testing::TestInfo&) override {
+        setenv("TMPDIR", processDir_.c_str(), 1);
+        setenv("GLINTMAZE_TEST_TMPDIR", processDir_.c_str(), 1);
+        glintmaze_test::RemoveTree(testDir_);
+    }
+
+private:
+    std::string processDir_;
+    std::string testDir_;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     // Death tests re-run the binary; the thread-safe style keeps fork-after-threads sound.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // A death test's child process re-runs this main: it keeps its parent's folder, so
-    // that what the child writes there can be read back by the parent.
     const char* inherited = std::getenv("GLINTMAZE_TEST_TMPDIR");
     const bool owner = !(inherited && *inherited);
     const std::string dir = owner ? glintmaze_test::MakeFreshTempDir() : std::string(inherited);
     setenv("TMPDIR", dir.c_str(), 1);
     setenv("GLINTMAZE_TEST_TMPDIR", dir.c_str(), 1);
+    if (owner) testing::UnitTest::GetInstance()->listeners().Append(new FreshTempDirPerTest(dir));
     // Under the test harness every test process gets an X server of its own; its death
     // tests' children inherit it.
     const char* privateDisplay = std::getenv("GLINTMAZE_PRIVATE_DISPLAY");

@@ -15,7 +15,11 @@ namespace glintmaze_test {
 
 std::string MakeFreshTempDir() {
     const char* base = std::getenv("GLINTMAZE_TEST_TMP_BASE");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/glintmaze-test-XXXXXX";
+    return MakeFreshTempDirIn(std::string(base && *base ? base : "/tmp") + "/");
+}
+
+std::string MakeFreshTempDirIn(const std::string& parent) {
+    std::string pattern = parent + "glintmaze-test-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     if (!mkdtemp(buf.data())) return "/tmp/";
@@ -87,6 +91,9 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
         dup2(fds[1], 1);
         close(fds[0]);
         close(fds[1]);
+        // A test program started by a test runs whole, not as a shard of its parent.
+        unsetenv("GTEST_TOTAL_SHARDS");
+        unsetenv("GTEST_SHARD_INDEX");
         for (const std::string& kv : extraEnvironment) putenv(const_cast<char*>(kv.c_str()));
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
@@ -196,6 +203,27 @@ void StopPrivateDisplay(int pid) {
     if (pid <= 0) return;
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
+}
+
+}  // namespace glintmaze_test
+
+namespace glintmaze_test {
+
+std::string TrimEnd(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+std::string FindProgramWindow(int pid) {
+    std::string id;
+    WaitUntil(
+        [&] {
+            id = TrimEnd(RunCommand("xdotool search --pid " + std::to_string(pid) +
+                                    " --name '^Glintmaze' 2>/dev/null | head -1"));
+            return !id.empty();
+        },
+        10000);
+    return id;
 }
 
 }  // namespace glintmaze_test

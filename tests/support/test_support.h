@@ -9,6 +9,8 @@ namespace glintmaze_test {
 
 // A new empty folder under the system's temporary folder, with a trailing '/'.
 std::string MakeFreshTempDir();
+// A new empty folder inside `parent` (which ends with '/'), with a trailing '/'.
+std::string MakeFreshTempDirIn(const std::string& parent);
 // Removes a folder and everything below it.
 void RemoveTree(const std::string& path);
 // Whole file as bytes; empty when it cannot be read.
@@ -19,6 +21,11 @@ bool FileExists(const std::string& path);
 std::string RunCommand(const std::string& command, int* exitCode = nullptr);
 // The temporary folder the runtime uses ($TMPDIR with a trailing '/').
 std::string TempDir();
+// The text without the line ends and blanks at its end.
+std::string TrimEnd(std::string s);
+// The X id of the game's window (its name begins "Glintmaze"), owned by `pid`;
+// waits up to 10 s for it to appear; "" when it does not.
+std::string FindProgramWindow(int pid);
 
 }  // namespace glintmaze_test
 

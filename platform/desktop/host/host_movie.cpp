@@ -21,7 +21,7 @@ extern "C" {
 
 #include "core/convert.h"
 #include "platform/desktop/host/host_audio_output.h"
-#include "platform/desktop/host/host_file.h"
+#include "platform/host_file.h"
 #include "platform/desktop/host/host_gl.h"
 
 namespace corvane::host {

@@ -7,7 +7,7 @@
 
 #include "core/convert.h"
 #include "platform/desktop/host/host_audio_output.h"
-#include "platform/desktop/host/host_file.h"
+#include "platform/host_file.h"
 
 namespace corvane::host {
 

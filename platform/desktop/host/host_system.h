@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/host_system.h"
+
 namespace corvane::host {
 
 // High-resolution counter and its frequency (counts per second). A frequency of 0
@@ -16,8 +18,7 @@ std::uint32_t TickCount();
 // Sleeps `ms` milliseconds; 0 yields the processor.
 void Sleep(std::uint32_t ms);
 
-// The temporary folder with a trailing '/': $TMPDIR, else "/tmp/".
-std::string TempPath();
+// TempPath (platform/host_system.h): $TMPDIR, else "/tmp/".
 // The running program's own file, absolute.
 std::string ModuleFileName();
 bool SetCurrentDirectory(const std::string& path);

@@ -29,6 +29,7 @@
 #include "tests/game/game_screen.h"
 #include "tests/game/level_model.h"
 #include "tests/platform/desktop/input_events.h"
+#include "tests/support/runtime_fixture.h"
 
 namespace corvane {
 namespace {
@@ -47,14 +48,7 @@ class GameFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
         host::Faults() = host::HostFaults{};
-        runtime.screenWidth = 320;
-        runtime.screenHeight = 240;
-        runtime.frameRate = 60;
-        runtime.fullScreenMode = 0;
-        runtime.multisampleSamples = 0;
-        runtime.debugRun = 0;
-        runtime.exclusiveMouse = 1;
-        runtime.escapeEndsProgram = 1;
+        glintmaze_test::UseGameProjectSettings();
         // Start-up ends a frame, which would wait while the window is inactive: as a
         // debug run the window never pauses.
         runtime.debugRun = 1;

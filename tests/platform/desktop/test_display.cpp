@@ -6,6 +6,7 @@
 
 #include "core/runtime_error.h"
 #include "platform/desktop/display_internal.h"
+#include "platform/desktop/render/gl_renderer.h"
 #include "platform/desktop/host/host_gl.h"
 #include "platform/desktop/host/host_system.h"
 #include "platform/desktop/host/host_window.h"
@@ -136,6 +137,7 @@ TEST_F(DisplayTest, MultisampleFormatRecreatesWindowAndReplacesTheContext) {
 }
 
 TEST_F(DisplayTest, SoftwareRendererIsReportedOncePerProcess) {
+    ForgetSoftwareRendererWarning();  // an earlier test of this process may have given it
     host::Faults().softwareRenderer = true;
     const std::string caption = "!!OpenGL Software Emulation!!";
     auto countIn = [](const std::string& text, const std::string& what) {

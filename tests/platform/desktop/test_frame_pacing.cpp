@@ -6,6 +6,7 @@
 
 #include "core/runtime_error.h"
 #include "core/runtime_state.h"
+#include "platform/desktop/render/gl_renderer.h"
 #include "platform/desktop/host/host_system.h"
 #include "platform/desktop/host/host_window.h"
 #include "tests/platform/desktop/display_fixture.h"

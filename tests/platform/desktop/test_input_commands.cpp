@@ -23,12 +23,13 @@
 #include "platform/desktop/host/host_joystick.h"
 #include "platform/desktop/host/host_system.h"
 #include "platform/desktop/host/host_window.h"
-#include "platform/desktop/input_commands.h"
+#include "platform/input_commands.h"
 #include "platform/desktop/input_system.h"
 #include "tests/platform/desktop/frame_key_script.h"
 #include "tests/platform/desktop/input_events.h"
 #include "tests/platform/desktop/virtual_joysticks.h"
 #include "tests/support/test_support.h"
+#include "tests/support/runtime_fixture.h"
 
 namespace corvane {
 namespace {
@@ -52,14 +53,7 @@ protected:
         ASSERT_TRUE(pads.OnlyVirtual()) << "a real joystick is attached";
         pad = &pads.Attach("Pad", 6, 32, 1, true);
         stick = &pads.Attach("Stick", 2, 4, 0);
-        runtime.screenWidth = 320;
-        runtime.screenHeight = 240;
-        runtime.frameRate = 60;
-        runtime.fullScreenMode = 0;
-        runtime.multisampleSamples = 0;
-        runtime.debugRun = 0;
-        runtime.exclusiveMouse = 1;
-        runtime.escapeEndsProgram = 1;
+        glintmaze_test::UseGameProjectSettings();
         ASSERT_EQ(::chdir("/"), 0);
         ::testing::internal::CaptureStdout();
         InitRuntime("", 0, "Glintmaze");

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/desktop/host/host_file.h"
+#include "platform/host_file.h"
 #include "tests/support/test_support.h"
 
 namespace host = corvane::host;

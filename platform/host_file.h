@@ -1,0 +1,50 @@
+// Files as the runtime's shared code reaches them: the few Windows file calls the
+// runtime was written against (CreateFileA, ReadFile, WriteFile, SetFilePointer,
+// GetFileSize, CloseHandle, DeleteFileA). Each program's platform layer provides
+// them (the desktop over POSIX descriptors).
+//
+// Names may use "\" as well as "/". Windows names ignore letter case, so when a
+// file does not open for reading under its own name, its last path component is
+// looked up case-insensitively in its folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace corvane::host {
+
+// An open file. 0 means no file, so a handle is the descriptor + 1 (descriptor 0
+// can be a real file when standard input is closed).
+using FileHandle = std::uint32_t;
+inline constexpr FileHandle kNoFile = 0;
+
+enum class FileOrigin { Begin, Current, End };
+
+// The name with every "\" turned into "/".
+std::string NativeFileName(const char* name);
+
+// An existing file, for reading (OPEN_EXISTING). A folder never opens.
+FileHandle OpenFileForReading(const char* name);
+// A file for reading and writing, created new or emptied (CREATE_ALWAYS).
+FileHandle CreateFileAlways(const char* name);
+// A file for writing, opened or created, keeping its contents (OPEN_ALWAYS).
+FileHandle OpenFileAlways(const char* name);
+// A new private file (mode 0600) for reading and writing; fails when the name
+// exists in any form, a symbolic link included, so nobody can point it elsewhere.
+FileHandle CreateFileExclusive(const char* name);
+
+// Reads up to `count` bytes; fewer arrive only at the end of the file. `*got`
+// (optional) receives the number read, also on failure.
+bool ReadFile(FileHandle file, void* dst, std::uint32_t count, std::uint32_t* got);
+// Writes all `count` bytes or fails; `*written` (optional) receives the number written.
+bool WriteFile(FileHandle file, const void* src, std::uint32_t count, std::uint32_t* written);
+// Moves the file pointer; answers the new position from the start, or -1 (pointer
+// unchanged) for a bad handle or a position before the start.
+std::int64_t SeekFile(FileHandle file, std::int64_t offset, FileOrigin origin);
+// Size in bytes, or -1 for a bad handle.
+std::int64_t FileSize(FileHandle file);
+bool CloseFile(FileHandle file);
+// Deletes a file (never a folder).
+bool DeleteFile(const char* name);
+
+}  // namespace corvane::host

@@ -1,0 +1,152 @@
+// Runtime start-up and shutdown on a real display.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "core/runtime_error.h"
+#include "core/runtime_start.h"
+#include "core/runtime_state.h"
+#include "platform/desktop/display_internal.h"
+#include "gfx2d/opengl_halcyon.h"
+#include "gfx3d/halcyon3d.h"
+#include "net/net_session.h"
+#include "platform/desktop/host/host_faults.h"
+#include "platform/desktop/host/host_system.h"
+#include "platform/desktop/host/host_window.h"
+#include "tests/support/test_support.h"
+#include "tests/support/runtime_fixture.h"
+
+namespace corvane {
+namespace {
+
+TEST(ProgramFolder, CutsAtTheLastSeparatorAfterTheFirstCharacter) {
+    struct Case {
+        const char* path;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"/opt/game/glintmaze", "/opt/game"},
+        {"C:\\Games\\Glint\\glint.exe", "C:\\Games\\Glint"},
+        {"/opt\\mixed/name", "/opt\\mixed"},
+        {"glintmaze", "glintmaze"},  // no separator: the whole name, which is no folder
+        {"/glintmaze", "/glintmaze"},  // a separator at index 0 does not count
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_STREQ(ProgramFolderOf(RuntimeString(c.path)).CStr(), c.folder) << c.path;
+}
+
+class StartUpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host::Faults() = host::HostFaults{};
+        glintmaze_test::UseGameProjectSettings();
+        ASSERT_EQ(::chdir("/"), 0);
+    }
+    void TearDown() override { ShutdownRuntime(); }
+};
+
+TEST_F(StartUpTest, CreatesTheRuntimeInOrderAndShowsTheWindow) {
+    const std::string log = host::TempPath() + "ErrorLog.txt";
+    glintmaze_test::WriteFile(log, "stale line of an earlier run\r\n");
+    ForgetSoftwareRendererWarning();  // an earlier test of this process may have given it
+    host::Faults().softwareRenderer = true;
+
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(InitRuntime("", 1, "Glintmaze"), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Init OK\n");
+
+    ASSERT_NE(runtime.renderer, nullptr);
+    EXPECT_EQ(runtime.running, 1);
+    EXPECT_EQ(runtime.paused, 0);
+    EXPECT_EQ(runtime.mainWindow, runtime.renderer->window);
+    // Another test's window on the shared display may hold the focus: then the title
+    // also says the program is paused.
+    EXPECT_EQ(host::GetWindowText(runtime.mainWindow).rfind("Glintmaze", 0), 0u);
+    EXPECT_STREQ(runtime.title.CStr(), "Glintmaze");
+    EXPECT_TRUE(host::IsWindowVisible(runtime.mainWindow));
+    EXPECT_EQ(host::GetWindowStyle(runtime.mainWindow), host::WindowStyle::CaptionSysMenu);
+    EXPECT_EQ(runtime.renderer->width, 320);
+    EXPECT_EQ(runtime.renderer->height, 240);
+
+    // The old log is gone; what this run's display reported is kept.
+    const std::string logText = glintmaze_test::ReadFile(log);
+    EXPECT_EQ(logText.find("stale"), std::string::npos);
+    if (!host::MessageBoxLog().empty()) {
+        EXPECT_NE(logText.find("OpenGL Software Emulation\r\n"), std::string::npos);
+    }
+
+    ASSERT_NE(runtime.network, nullptr);
+    EXPECT_EQ(runtime.network->nextPlayerId, 101);
+    ASSERT_NE(runtime.engine3D, nullptr);
+    EXPECT_EQ(runtime.engine3D->renderer, runtime.renderer);
+    EXPECT_EQ(runtime.engine3D->normalMode, 2);
+    EXPECT_NE(runtime.movieContainer, nullptr);
+    EXPECT_NE(runtime.generalContainer, nullptr);
+
+    // The program's own folder became the current one.
+    const std::string self = host::ModuleFileName();
+    EXPECT_EQ(host::GetCurrentDirectory(), self.substr(0, self.rfind('/')));
+
+    // The timer's origin is set at the very end of start-up.
+    EXPECT_GE(FrameClockNow() - runtime.timerBase, 0.0);
+    EXPECT_LT(FrameClockNow() - runtime.timerBase, 1000.0);
+    EXPECT_EQ(runtime.frameTime, runtime.timerBase);
+}
+
+TEST_F(StartUpTest, ShowFlagZeroHidesTheWindow) {
+    ::testing::internal::CaptureStdout();
+    InitRuntime("", 0, "Glintmaze");
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_NE(runtime.renderer, nullptr);
+    EXPECT_FALSE(host::IsWindowVisible(runtime.mainWindow));
+}
+
+TEST_F(StartUpTest, ShutdownReleasesEverythingButTheEngine) {
+    ::testing::internal::CaptureStdout();
+    InitRuntime("", 1, "Glintmaze");
+    ::testing::internal::GetCapturedStdout();
+    Halcyon3D* engine = runtime.engine3D;
+    const host::WindowHandle window = runtime.mainWindow;
+    ShutdownRuntime();
+    EXPECT_EQ(runtime.renderer, nullptr);
+    EXPECT_EQ(runtime.network, nullptr);
+    EXPECT_EQ(runtime.movieContainer, nullptr);
+    EXPECT_EQ(runtime.generalContainer, nullptr);
+    EXPECT_EQ(runtime.mainWindow, host::kNoWindow);
+    EXPECT_FALSE(host::IsWindow(window));
+    EXPECT_EQ(runtime.engine3D, engine);
+    ShutdownRuntime();  // a second shutdown finds nothing to release
+}
+
+TEST_F(StartUpTest, NoWindowStopsStartUpWithOnlyTheRenderer) {
+    host::Faults().noWindow = true;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(InitRuntime("", 1, "Glintmaze"), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_NE(runtime.renderer, nullptr);
+    EXPECT_EQ(runtime.mainWindow, host::kNoWindow);
+    EXPECT_EQ(runtime.network, nullptr);
+}
+
+TEST(ProgramEntryTest, EndsAtOnceWhenNoWindowCanBeMade) {
+    // The game's loop would never return: reaching the end proves it was not entered.
+    EXPECT_EXIT(
+        {
+            host::Faults().noWindow = true;
+            ProgramEntry("a b", 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ProgramEntryTest, CommandLineIsKeptAndCopied) {
+    runtime.commandLine = "-level 3 \"my file\"";
+    RuntimeString copy = GetCommandLineText();
+    EXPECT_STREQ(copy.CStr(), "-level 3 \"my file\"");
+    copy += "x";
+    EXPECT_STREQ(runtime.commandLine.CStr(), "-level 3 \"my file\"");
+}
+
+}  // namespace
+}  // namespace corvane
