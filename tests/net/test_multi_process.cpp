@@ -158,4 +158,16 @@ TEST_F(FakeHostTest, ALateIdIsHandedBackAndNotGivenToTheNextPlayer) {
     EXPECT_EQ(probe_.Call("take 103"), "");
 }
 
+TEST_F(FakeHostTest, AQueryTakesTheFirstAnswerOfItsOwnType) {
+    Join(101);
+    probe_.Send("count\n");
+    const WireMessage query = NextMessage(host_);
+    ASSERT_EQ(query.type, 101);
+    EXPECT_EQ(query.from, 101);
+    EXPECT_EQ(query.to, 0);
+    host_.SendBytes(Frame(MessageBytes(104, 4, 101, 0, Le32(1))));  // a late ping answer
+    host_.SendBytes(Frame(MessageBytes(101, 4, 101, 0, Le32(5))));
+    EXPECT_EQ(probe_.Answer(), "5");
+}
+
 }  // namespace

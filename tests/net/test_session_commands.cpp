@@ -1,7 +1,12 @@
 // The session commands and the session thread inside one program: a host serving its
 // own players through its loopback connection.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <netinet/in.h>
+
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -15,7 +20,9 @@
 namespace {
 
 using namespace corvane;
+using net_test::Frame;
 using net_test::FreePort;
+using net_test::MessageBytes;
 
 class SessionCommandsTest : public net_test::NetSessionTest {
 protected:
@@ -159,6 +166,92 @@ TEST_F(SessionCommandsTest, NameOfAnUnknownIdIsNoDataAfterTheWait) {
     EXPECT_GT(seconds, 4.5);
     EXPECT_LT(seconds, 8.0);
     EXPECT_STREQ(QueryPlayerName("101").CStr(), "Ann");  // the session goes on
+}
+
+TEST_F(SessionCommandsTest, AWaitingRecordThatVanishesCountsAsATimeOut) {
+    NetSession& s = Session();
+    NetPlayer* p = CreateNetPlayer("gone", 0);
+    nl::MutexLock(s.lock);
+    AppendPlayer(s.localPlayers, p);
+    nl::MutexUnlock(s.lock);
+    std::thread remover([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        nl::MutexLock(s.lock);
+        DeletePlayer(s.localPlayers, p);
+        nl::MutexUnlock(s.lock);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(WaitForPlayerId(s, p), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    remover.join();
+}
+
+// The program's connection is one end of a socket pair; the test plays the host.
+TEST_F(SessionCommandsTest, OnlyRegisteredIdsReceiveTextsAndOnlyRealIdsAreTaken) {
+    NetSession& s = Session();
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    s.connection = nl::Adopt(fds[0]);
+    net_test::RawConnection host(fds[1]);
+    NetPlayer* p = CreateNetPlayer("waiting", 0);
+    nl::MutexLock(s.lock);
+    AppendPlayer(s.localPlayers, p);
+    nl::MutexUnlock(s.lock);
+    ASSERT_TRUE(StartSessionThread(s));
+    const net_test::WireMessage reg = net_test::NextMessage(host);
+    ASSERT_EQ(reg.type, 1);
+    EXPECT_EQ(reg.to, 0);
+    ASSERT_TRUE(glintmaze_test::WaitUntil([&] {
+        nl::MutexLock(s.lock);
+        const bool sent = p->id == -3;
+        nl::MutexUnlock(s.lock);
+        return sent;
+    }, 1000));
+    // Texts to the waiting mark and to everyone, and ids that are none.
+    host.SendBytes(Frame(MessageBytes(3, 4, -3, 7, "mark")));
+    host.SendBytes(Frame(MessageBytes(3, 3, -1, 7, "all")));
+    host.SendBytes(Frame(MessageBytes(2, 0, -2, 0, "")));
+    host.SendBytes(Frame(MessageBytes(2, 0, 0, 0, "")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    nl::MutexLock(s.lock);
+    EXPECT_EQ(p->id, -3);
+    EXPECT_EQ(p->messages.count, 0);
+    nl::MutexUnlock(s.lock);
+    host.SendBytes(Frame(MessageBytes(2, 0, 150, 0, "")));
+    EXPECT_EQ(WaitForPlayerId(s, p), 150);
+    host.SendBytes(Frame(MessageBytes(3, 4, 150, 7, "mine")));
+    std::string text;
+    glintmaze_test::WaitUntil([&] { return (text = TakePlayerMessage("150").CStr()) != ""; }, 2000);
+    EXPECT_EQ(text, "mine");
+    EXPECT_STREQ(LastMessageSender().CStr(), "7");
+    StopSessionThread(s);
+}
+
+TEST_F(SessionCommandsTest, ListingTheAddressesEndsTheSessionAndNeedsTheSessionPort) {
+    Host();
+    // Hold the session port, if nobody else on this machine does.
+    const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(26000);
+    if (::bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(holder, 1) != 0) {
+        ::close(holder);
+        GTEST_SKIP() << "port 26000 is in use on this machine";
+    }
+    EXPECT_STREQ(ListLocalAddresses().CStr(), "");
+    EXPECT_EQ(Session().threadRunning, 0);
+    EXPECT_EQ(Session().listenSocket, nl::kInvalid);
+    ::close(holder);
+    const std::string list = ListLocalAddresses().CStr();
+    ASSERT_FALSE(list.empty());
+    EXPECT_NE(list.back(), '|');
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t end = std::min(list.find('|', start), list.size());
+        nl::Address parsed;
+        EXPECT_TRUE(nl::GetAddrFromName(list.substr(start, end - start).c_str(), parsed)) << list;
+        start = end + 1;
+    }
 }
 
 }  // namespace
