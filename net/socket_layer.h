@@ -1,31 +1,138 @@
 // The socket layer the networking code calls: reliable packet and stream sockets
-// over POSIX sockets, and the mutex the network thread shares with the main thread.
+// over POSIX TCP, socket groups with polling, IPv4 addresses and name look-up,
+// threads and the mutex the network thread shares with the main thread.
+//
+// Packet sockets frame every packet on the stream as "N" "L", the payload length as
+// a big-endian u16, then the payload: one Write sends one packet, one Read returns at
+// most one packet, never parts of two. Stream sockets carry plain bytes (HTTP).
+// Sockets are non-blocking unless switched to blocking one by one. A failed call
+// answers -1 (or false) and leaves its reason in the calling thread's error code.
 #pragma once
 
 #include <cstdint>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace corvane::nl {
 
 using Socket = std::int32_t;
 inline constexpr Socket kInvalid = -1;
 
+enum class SocketType : std::uint8_t {
+    ReliablePackets,  // framed packets over TCP
+    Reliable,         // a plain TCP stream
+};
+
+enum class Network : std::uint8_t { IP };
+
+enum class Error : std::int32_t {
+    None = 0,
+    NoNetwork,       // the layer is not started
+    InvalidSocket,   // no open socket has that handle
+    SystemError,     // the system refused the call
+    NotListen,       // accepting on a socket that does not listen
+    NoPending,       // nothing to accept or read yet
+    MessageEnd,      // the peer closed the connection
+    SockDisconnect,  // the connection broke (reset, stalled peer, broken framing)
+    BufferSize,      // a packet larger than the buffer or the framing allows
+    TimedOut,        // a blocking read or a connect saw no progress in time
+    ConnectFailed,   // refused or unreachable
+    BadAddress,      // a name that does not resolve, or an unusable address
+    GroupFull,       // the group holds its maximum of sockets
+    InvalidGroup,
+};
+
+// The error of the calling thread's last failed call.
+Error GetError();
+
+// Largest payload a packet can carry (the framing's u16 length).
+inline constexpr std::int32_t kMaxPacketPayload = 65535;
+// A write that makes no progress for this long fails, and the connection is given up:
+// the peer has stopped reading.
+inline constexpr int kWriteStallLimitMs = 2000;
+// How long Connect waits for the connection to be made.
+inline constexpr int kConnectLimitMs = 5000;
+// Sockets a group holds at most.
+inline constexpr int kGroupCapacity = 128;
+
+// IPv4 address and port in host byte order.
+struct Address {
+    std::uint32_t ip = 0;
+    std::uint16_t port = 0;
+    bool valid = false;
+};
+
+// Counted start and end: the layer works while Init has been called more often than
+// Shutdown. The Shutdown that balances the first Init closes every socket and group.
+// A Shutdown without a matching Init does nothing.
+bool Init();
+void Shutdown();
+bool SelectNetwork(Network network);
+
+// A socket of the kind, bound to the port on every interface (0: any free port).
+Socket Open(std::uint16_t port, SocketType type);
+bool Listen(Socket socket);
+// A connection waiting on a listening socket; -1 with NoPending when there is none.
+Socket AcceptConnection(Socket listener);
+// Connects and waits (at most kConnectLimitMs) until the connection is made.
+bool Connect(Socket socket, const Address& address);
+// Packet sockets: one whole packet into the buffer, 0 while none has arrived; a packet
+// longer than `length` is dropped (-1, BufferSize). Stream sockets: the bytes that
+// have arrived, up to `length`. -1 with MessageEnd once the peer has closed. Blocking
+// sockets wait for data at most their time limit (-1, TimedOut).
+std::int32_t Read(Socket socket, void* buffer, std::int32_t length);
+// Sends all `length` bytes (one packet on a packet socket) and answers `length`, or -1.
+// Writes on one socket from several threads go out one after another, never mixed.
+std::int32_t Write(Socket socket, const void* buffer, std::int32_t length);
+bool Close(Socket socket);
+// Switches one socket between non-blocking (the default) and blocking reads.
+bool SetBlocking(Socket socket, bool blocking);
+// Longest wait of a blocking read without any data arriving.
+bool SetReadTimeLimit(Socket socket, int milliseconds);
+// Wraps an open, connected descriptor as a packet socket (the layer owns it from then on).
+Socket Adopt(int fd);
+
+// The address the socket is bound to; a socket bound to every interface reports this
+// machine through the loopback address.
+bool GetLocalAddr(Socket socket, Address& address);
+// A dotted IPv4 text or a host name looked up through the system resolver.
+bool GetAddrFromName(const char* name, Address& address);
+bool SetAddrPort(Address& address, std::uint16_t port);
+// The IPv4 addresses of this machine's active interfaces, loopback only when there is
+// no other.
+std::vector<Address> GetAllLocalAddr();
+// "a.b.c.d", followed by ":port" when the port is not 0.
+std::string AddrToString(const Address& address);
+
+// Groups of sockets polled together for readability.
+using Group = std::int32_t;
+Group GroupCreate();
+bool GroupDestroy(Group group);
+bool GroupAddSocket(Group group, Socket socket);
+bool GroupDeleteSocket(Group group, Socket socket);
+// Fills `ready` with up to `max` sockets of the group that have a packet or bytes to
+// read (or whose peer has gone), waiting at most `timeoutMs`; answers their number, or
+// -1 on error.
+std::int32_t PollGroupRead(Group group, Socket* ready, std::int32_t max, int timeoutMs);
+
 // A mutex record as the networking code holds it; null until initialised.
 struct Mutex {
     std::mutex* impl = nullptr;
 };
-
 bool MutexInit(Mutex& mutex);
 bool MutexLock(Mutex& mutex);
 bool MutexUnlock(Mutex& mutex);
 bool MutexDestroy(Mutex& mutex);
 
-// Wraps an open descriptor as a socket of the layer (the layer owns it from then on).
-Socket Adopt(int fd);
-// Writes up to `length` bytes; answers the count written, or -1 on error.
-std::int32_t Write(Socket socket, const void* buffer, std::int32_t length);
-bool Close(Socket socket);
-// Closes every socket still open.
-void Shutdown();
+// Starts `function(argument)` on a new thread that nobody joins; false when the system
+// cannot start one.
+bool ThreadCreate(void (*function)(void*), void* argument);
+
+// Test switches: make capabilities of the system absent.
+struct LayerFaults {
+    bool noThreads = false;
+};
+LayerFaults& Faults();
 
 }  // namespace corvane::nl

@@ -149,14 +149,10 @@ protected:
         ::close(fds[1]);
     }
     void AddLocalPlayer(std::int32_t id) {
-        auto* p = new NetPlayer;
+        NetPlayer* p = CreateNetPlayer("p", 0);
         p->id = id;
-        p->messages.head = p->messages.tail = new NetMessage;
-        p->messages.count = 1;
-        NetPlayerList& list = runtime.network->localPlayers;
-        (list.tail ? list.tail->next : list.head) = p;
-        list.tail = p;
-        ++list.count;
+        AppendMessageCopy(p->messages, NetMessage{});
+        AppendPlayer(runtime.network->localPlayers, p);
     }
     std::string Received() {
         std::string all;
@@ -187,8 +183,9 @@ TEST_F(NetworkShutdownTest, RegisteredPlayersSayFarewellUnregisteredDoNot) {
     ShutdownNetSession();
     EXPECT_EQ(runtime.network, nullptr);
     const std::string got = Received();
-    const std::string header7("CRVN\x04\0\0\0\0\0\0\0\0\x07\0\0\0", 17);
-    const std::string headerBig("CRVN\x04\0\0\0\0\0\0\0\0\x04\x03\x02\x01", 17);
+    // Each farewell is one packet: "NL", its length 17 big-endian, then the header.
+    const std::string header7("NL\0\x11" "CRVN\x04\0\0\0\0\0\0\0\0\x07\0\0\0", 21);
+    const std::string headerBig("NL\0\x11" "CRVN\x04\0\0\0\0\0\0\0\0\x04\x03\x02\x01", 21);
     EXPECT_EQ(got, header7 + headerBig);
 }
 

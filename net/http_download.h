@@ -1,0 +1,19 @@
+// The HTTP download command: one HTTP/1.0 GET whose response body is stored in a
+// local file.
+#pragma once
+
+#include "core/runtime_string.h"
+
+namespace corvane {
+
+// Fetches `path` from `host` on `port` (truncated, low 16 bits) into `file`. The body
+// goes to a temporary file beside it, which replaces the file only when the server
+// has ended the transfer by closing the connection after a complete header: then 1.
+// Any failure answers 0 and leaves an existing file as it was. The main thread waits
+// until the transfer has ended.
+double DownloadHttpFile(const RuntimeString& host, const RuntimeString& path, double port, const RuntimeString& file);
+
+// How long a download waits for the next bytes before it gives up (30 s unless set).
+void SetDownloadInactivityLimit(int milliseconds);
+
+}  // namespace corvane

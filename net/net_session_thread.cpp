@@ -1,0 +1,358 @@
+#include "net/net_session_thread.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace corvane {
+
+namespace {
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+class Locked {
+public:
+    explicit Locked(NetSession& s) : s_(s) { nl::MutexLock(s_.lock); }
+    ~Locked() { nl::MutexUnlock(s_.lock); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+    void Release() { nl::MutexUnlock(s_.lock); }
+    void Retake() { nl::MutexLock(s_.lock); }
+
+private:
+    NetSession& s_;
+};
+
+NetPlayer* FirstWithId(const NetPlayerList& list, std::int32_t id) {
+    for (NetPlayer* p = list.head; p; p = p->next)
+        if (p->id == id) return p;
+    return nullptr;
+}
+
+bool RegisteredOn(const NetPlayerList& list, std::int32_t id, nl::Socket socket) {
+    for (const NetPlayer* p = list.head; p; p = p->next)
+        if (p->id == id && p->socket == socket) return true;
+    return false;
+}
+
+// Step 2: registrations of new local players; records given up are deleted.
+void RegisterNewPlayers(NetSession& s, SessionThreadState& state) {
+    Locked locked(s);
+    NetPlayer* p = s.localPlayers.head;
+    while (p) {
+        if (p->id == -2) {
+            NetPlayer* next = p->next;
+            for (NetPlayer*& waiting : state.awaitingIds)
+                if (waiting == p) waiting = nullptr;
+            DeletePlayer(s.localPlayers, p);
+            p = next;
+            continue;
+        }
+        if (p->id == -1) {
+            NetMessage& m = state.buffer;
+            m.SetType(NetMessageType::RegisterPlayer);
+            m.SetTo(0);
+            m.SetFrom(0);
+            m.SetTextLength(kPlayerDescriptionSize);
+            WritePlayerDescription(*p, m.Text());
+            locked.Release();
+            const bool sent = SendWholeMessage(s.connection, m);
+            locked.Retake();
+            // The main thread may have given up meanwhile: -2 stays.
+            if (p->id == -1) p->id = -3;
+            if (sent) state.awaitingIds.push_back(p);
+        }
+        p = p->next;
+    }
+}
+
+// Step 3: everything that has arrived on the program's own connection.
+void ReadOwnConnection(NetSession& s, SessionThreadState& state) {
+    while (ReceiveMessage(s.connection, state.buffer)) {
+        Locked locked(s);
+        AppendMessageCopy(s.incoming, state.buffer, nl::kInvalid);
+    }
+}
+
+void DropClient(NetSession& s, SessionThreadState& state, nl::Socket client) {
+    nl::GroupDeleteSocket(state.group, client);
+    nl::Close(client);
+    for (NetPlayer* p = s.serverPlayers.head; p;) {
+        NetPlayer* next = p->next;
+        if (p->socket == client) DeletePlayer(s.serverPlayers, p);
+        p = next;
+    }
+}
+
+// Step 4: accepting and reading the clients; false on a fatal accept error.
+bool ReadClients(NetSession& s, SessionThreadState& state) {
+    const nl::Socket client = nl::AcceptConnection(s.listenSocket);
+    if (client != nl::kInvalid) {
+        if (!nl::GroupAddSocket(state.group, client)) nl::Close(client);
+    } else {
+        const nl::Error e = nl::GetError();
+        if (e == nl::Error::SystemError || e == nl::Error::NotListen) return false;
+    }
+
+    nl::Socket ready[kPollListSize];
+    std::int32_t n = nl::PollGroupRead(state.group, ready, kPollListSize, 0);
+    if (n < 0) n = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        std::int32_t readResult = 0;
+        if (ReceiveMessage(ready[i], state.buffer, &readResult)) {
+            const NetMessage& m = state.buffer;
+            // Only registrations may come from someone not registered on this connection.
+            if (m.Type() == static_cast<std::uint8_t>(NetMessageType::RegisterPlayer) ||
+                RegisteredOn(s.serverPlayers, m.From(), ready[i])) {
+                Locked locked(s);
+                AppendMessageCopy(s.incoming, m, ready[i]);
+            }
+        } else if (readResult < 0) {
+            const nl::Error e = nl::GetError();
+            if (e == nl::Error::MessageEnd || e == nl::Error::SockDisconnect) DropClient(s, state, ready[i]);
+        }
+    }
+    return true;
+}
+
+// Step 5: text messages for this program's registered players.
+void DeliverTexts(NetSession& s) {
+    Locked locked(s);
+    for (NetMessageNode* node = s.incoming.head; node;) {
+        NetMessageNode* next = node->next;
+        const NetMessage& m = node->message;
+        // Only registered ids: a broadcast (-1) or a waiting mark never selects a record.
+        if (m.Type() == static_cast<std::uint8_t>(NetMessageType::TextMessage) && m.To() >= 1) {
+            if (NetPlayer* p = FirstWithId(s.localPlayers, m.To())) {
+                AppendMessageCopy(p->messages, m);
+                DeleteMessage(s.incoming, node);
+            }
+        }
+        node = next;
+    }
+}
+
+// Sends without the lock, as the thread never writes while holding it.
+void SendUnlocked(Locked& locked, nl::Socket socket, NetMessage& m) {
+    locked.Release();
+    SendWholeMessage(socket, m);
+    locked.Retake();
+}
+
+// Step 6, for one message from a client; false when the message is not one to serve.
+bool ServeMessage(NetSession& s, Locked& locked, NetMessageNode* node, NetMessage& answer) {
+    NetMessage& m = node->message;
+    const auto type = static_cast<NetMessageType>(m.Type());
+    if (type == NetMessageType::TextMessage) {
+        if (m.To() == -1) {
+            for (NetPlayer* r = s.serverPlayers.head; r; r = r->next) {
+                if (r->control != 0 || r->id == m.From()) continue;
+                answer = m;
+                answer.SetTo(r->id);
+                SendUnlocked(locked, r->socket, answer);
+            }
+        } else if (NetPlayer* r = FirstWithId(s.serverPlayers, m.To())) {
+            answer = m;
+            SendUnlocked(locked, r->socket, answer);
+        }
+        return true;
+    }
+    if (m.To() != 0) return false;
+    switch (type) {
+        case NetMessageType::RegisterPlayer: {
+            const char* name = reinterpret_cast<const char*>(m.Text() + 10);
+            NetPlayer* r = CreateNetPlayer(name, m.Text()[8]);  // cut at 127 bytes
+            r->socket = node->source;
+            r->id = s.nextPlayerId++;
+            AppendPlayer(s.serverPlayers, r);
+            answer = NetMessage{};
+            answer.SetType(NetMessageType::PlayerRegistered);
+            answer.SetTo(r->id);
+            SendUnlocked(locked, node->source, answer);
+            return true;
+        }
+        case NetMessageType::PlayerLeft:
+            for (NetPlayer* r = s.serverPlayers.head; r;) {
+                NetPlayer* next = r->next;
+                if (r->id == m.From()) DeletePlayer(s.serverPlayers, r);
+                r = next;
+            }
+            return true;
+        case NetMessageType::PlayerCountQuery:
+        case NetMessageType::PlayerIdQuery:
+        case NetMessageType::PlayerNameQuery:
+        case NetMessageType::ServerPing: {
+            answer = NetMessage{};
+            answer.SetType(type);
+            answer.SetTo(m.From());
+            answer.SetTextLength(4);
+            bool answered = true;
+            if (type == NetMessageType::PlayerCountQuery) {
+                std::int32_t count = 0;
+                for (NetPlayer* r = s.serverPlayers.head; r; r = r->next)
+                    if (r->control == 0) ++count;
+                answer.SetTextInt32(count);
+            } else if (type == NetMessageType::PlayerIdQuery) {
+                std::int32_t index = m.TextInt32();
+                std::int32_t id = 0;
+                for (NetPlayer* r = s.serverPlayers.head; r && index >= 0; r = r->next) {
+                    if (r->control != 0) continue;
+                    if (index-- == 0) id = r->id;
+                }
+                answer.SetTextInt32(id);
+            } else if (type == NetMessageType::PlayerNameQuery) {
+                const NetPlayer* r = FirstWithId(s.serverPlayers, m.TextInt32());
+                answered = r && r->name[0] != '\0';
+                if (answered) {
+                    const std::size_t n = strnlen(r->name, kPlayerNameSize - 1);
+                    std::memcpy(answer.Text(), r->name, n);
+                    answer.SetTextLength(static_cast<std::int32_t>(n));
+                }
+            } else {
+                answer.SetTextInt32(1);
+            }
+            const NetPlayer* asker = FirstWithId(s.serverPlayers, m.From());
+            if (answered && asker) SendUnlocked(locked, asker->socket, answer);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+void ServeClients(NetSession& s) {
+    Locked locked(s);
+    NetMessage answer;
+    for (NetMessageNode* node = s.incoming.head; node;) {
+        // Only this thread touches `incoming`: the walk survives the unlocked writes.
+        NetMessageNode* next = node->next;
+        if (node->source != nl::kInvalid && ServeMessage(s, locked, node, answer)) DeleteMessage(s.incoming, node);
+        node = next;
+    }
+}
+
+// Step 7: ids and answers from the host for this program.
+void TakeAnswers(NetSession& s, SessionThreadState& state) {
+    Locked locked(s);
+    for (NetMessageNode* node = s.incoming.head; node;) {
+        NetMessageNode* next = node->next;
+        const NetMessage& m = node->message;
+        if (node->source == nl::kInvalid && m.From() == 0) {
+            if (m.Type() == static_cast<std::uint8_t>(NetMessageType::PlayerRegistered)) {
+                if (m.To() >= 1 && !state.awaitingIds.empty()) {
+                    NetPlayer* waiting = state.awaitingIds.front();
+                    state.awaitingIds.pop_front();
+                    if (waiting && ListContains(s.localPlayers, waiting) && waiting->id == -3) {
+                        waiting->id = m.To();
+                    } else {
+                        // Its player gave up: hand the id back, so no one else takes it.
+                        NetMessage leave;
+                        leave.SetType(NetMessageType::PlayerLeft);
+                        leave.SetFrom(m.To());
+                        SendUnlocked(locked, s.connection, leave);
+                    }
+                }
+                DeleteMessage(s.incoming, node);
+            } else if (m.Type() >= 100) {
+                AppendMessageCopy(s.replies, m);
+                DeleteMessage(s.incoming, node);
+            }
+        }
+        node = next;
+    }
+}
+
+void CloseOnFatalError(NetSession& s) {
+    nl::Close(s.listenSocket);
+    nl::Close(s.connection);
+    s.listenSocket = nl::kInvalid;
+    s.connection = nl::kInvalid;
+    Locked locked(s);
+    ClearMessages(s.incoming);
+}
+
+}  // namespace
+
+bool RunSessionPass(NetSession& s, SessionThreadState& state) {
+    {
+        Locked locked(s);
+        if (s.stopRequested) return false;
+    }
+    RegisterNewPlayers(s, state);
+    ReadOwnConnection(s, state);
+    const bool host = s.listenSocket != nl::kInvalid;
+    if (host && !ReadClients(s, state)) {
+        CloseOnFatalError(s);
+        return false;
+    }
+    DeliverTexts(s);
+    if (host) ServeClients(s);
+    TakeAnswers(s, state);
+    Locked locked(s);
+    ClearMessages(s.incoming);
+    return true;
+}
+
+void NetSessionThread(void* argument) {
+    auto& s = *static_cast<NetSession*>(argument);
+    auto* state = new SessionThreadState;
+    state->group = nl::GroupCreate();
+    while (RunSessionPass(s, *state)) SleepMs(kSessionPassSleepMs);
+    nl::GroupDestroy(state->group);
+    delete state;
+    // Exit path: after this the main thread may free the session at any moment.
+    nl::MutexLock(s.lock);
+    s.threadRunning = 0;
+    s.stopRequested = 1;
+    nl::MutexUnlock(s.lock);
+}
+
+bool StartSessionThread(NetSession& s) {
+    nl::MutexLock(s.lock);
+    s.stopRequested = 0;
+    s.threadRunning = 1;
+    nl::MutexUnlock(s.lock);
+    if (nl::ThreadCreate(NetSessionThread, &s)) return true;
+    nl::MutexLock(s.lock);
+    s.threadRunning = 0;
+    s.stopRequested = 1;
+    nl::MutexUnlock(s.lock);
+    return false;
+}
+
+std::int32_t WaitForPlayerId(NetSession& s, NetPlayer* player) {
+    for (int check = 0; check < kWaitChecks; ++check) {
+        nl::MutexLock(s.lock);
+        const bool present = ListContains(s.localPlayers, player);
+        const std::int32_t id = present ? player->id : -1;
+        nl::MutexUnlock(s.lock);
+        if (!present) return -1;
+        if (id >= 0) return id;
+        SleepMs(kWaitCheckMs);
+    }
+    nl::MutexLock(s.lock);
+    std::int32_t id = -1;
+    if (ListContains(s.localPlayers, player)) {
+        if (player->id >= 0)
+            id = player->id;  // arrived after the last check
+        else
+            player->id = -2;
+    }
+    nl::MutexUnlock(s.lock);
+    return id;
+}
+
+void StopSessionThread(NetSession& s) {
+    nl::MutexLock(s.lock);
+    s.stopRequested = 1;
+    nl::MutexUnlock(s.lock);
+    for (;;) {
+        nl::MutexLock(s.lock);
+        const bool running = s.threadRunning != 0;
+        nl::MutexUnlock(s.lock);
+        if (!running) return;
+        SleepMs(kStopCheckMs);
+    }
+}
+
+}  // namespace corvane

@@ -1,0 +1,156 @@
+// The download command against a real web server (Python's http.server) and a small
+// server with odd replies, all on 127.0.0.1. A failed download leaves the old file.
+#include <dirent.h>
+#include <unistd.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+
+#include "core/runtime_state.h"
+#include "net/http_download.h"
+#include "net/net_commands.h"
+#include "tests/net/net_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using namespace corvane;
+using glintmaze_test::ReadFile;
+using glintmaze_test::WriteFile;
+
+const std::string kOld = "OLD CONTENT\r\n";
+
+std::set<std::string> FolderEntries(const std::string& dir) {
+    std::set<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
+        ::closedir(d);
+    }
+    return names;
+}
+
+class HttpDownloadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = glintmaze_test::MakeFreshTempDir();
+        target_ = dir_ + "target.bin";
+        WriteFile(target_, kOld);
+        SetDownloadInactivityLimit(30000);
+    }
+    void TearDown() override {
+        SetDownloadInactivityLimit(30000);
+        glintmaze_test::RemoveTree(dir_);
+    }
+    double Fetch(int port, const std::string& path, const std::string& host = "127.0.0.1") {
+        return DownloadHttpFile(host.c_str(), path.c_str(), port, target_.c_str());
+    }
+    // Only the target is left in the folder: no temporary file stays behind.
+    void ExpectOnlyTarget() { EXPECT_EQ(FolderEntries(dir_), std::set<std::string>{"target.bin"}); }
+    std::string dir_;
+    std::string target_;
+};
+
+// The system's Python: a version manager's launcher in front of it costs seconds.
+std::string Python() { return ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
+
+std::string OddServerScript() { return std::string(GLINTMAZE_SOURCE_DIR) + "/tests/net/data/http_odd_server.py"; }
+
+TEST_F(HttpDownloadTest, DocumentsFromARealWebServerArriveWhole) {
+    const std::string site = glintmaze_test::MakeFreshTempDir();
+    std::string doc;
+    for (int i = 0; i < 200000; ++i) doc += static_cast<char>((i * 13) & 0xFF);  // every byte value, many reads
+    WriteFile(site + "doc.bin", doc);
+    WriteFile(site + "small.txt", "small\n");
+    net_test::PythonServer server({Python(), "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", site});
+    ASSERT_GT(server.Port(), 0);
+
+    EXPECT_EQ(Fetch(server.Port(), "/doc.bin"), 1);
+    EXPECT_EQ(ReadFile(target_) == doc, true);
+    EXPECT_EQ(Fetch(server.Port(), "/small.txt", "localhost"), 1);
+    EXPECT_EQ(ReadFile(target_), "small\n");
+    ExpectOnlyTarget();
+    // An error page is a body like any other.
+    EXPECT_EQ(Fetch(server.Port(), "/no-such-file"), 1);
+    EXPECT_NE(ReadFile(target_).find("404"), std::string::npos);
+    ExpectOnlyTarget();
+    glintmaze_test::RemoveTree(site);
+}
+
+TEST_F(HttpDownloadTest, OddRepliesGiveTheResultAndFileTheRulesSay) {
+    net_test::PythonServer server({Python(), "-u", OddServerScript()});
+    ASSERT_GT(server.Port(), 0);
+    std::string big;
+    for (int i = 0; i < 300000; ++i) big += static_cast<char>((i * 7 + 3) % 251);
+    struct Case {
+        const char* path;
+        double result;
+        std::string file;  // what the target holds afterwards
+    };
+    const Case cases[] = {
+        {"/noend", 0, kOld},  // closed before the header ended: no document
+        {"/redirect", 1, "moved"},
+        {"/missing", 1, "<h1>404</h1>"},
+        {"/lf", 1, "LF body\r\n"},
+        {"/split", 1, "split body"},             // the header's end spans two reads
+        {"/exact", 1, "\r\n\r\nexact body"},     // header ends with a read: the next is body whole
+        {"/big", 1, big},
+        {"/reset", 0, kOld},                     // broken off: the old file stays
+    };
+    for (const Case& c : cases) {
+        WriteFile(target_, kOld);
+        EXPECT_EQ(Fetch(server.Port(), c.path), c.result) << c.path;
+        EXPECT_TRUE(ReadFile(target_) == c.file) << c.path << ": " << ReadFile(target_).substr(0, 80);
+        ExpectOnlyTarget();
+    }
+}
+
+TEST_F(HttpDownloadTest, TheRequestIsAPlainHttp10Get) {
+    net_test::PythonServer server({Python(), "-u", OddServerScript()});
+    ASSERT_EQ(Fetch(server.Port(), "/echo"), 1);
+    EXPECT_EQ(ReadFile(target_),
+              "GET /echo HTTP/1.0\r\nHost:127.0.0.1\r\nAccept: */*\r\nUser-Agent: Corvane game\r\n\r\n");
+}
+
+TEST_F(HttpDownloadTest, AStalledTransferEndsAtTheInactivityLimit) {
+    net_test::PythonServer server({Python(), "-u", OddServerScript()});
+    SetDownloadInactivityLimit(300);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Fetch(server.Port(), "/stall"), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(ReadFile(target_), kOld);
+    ExpectOnlyTarget();
+}
+
+TEST_F(HttpDownloadTest, FailuresBeforeTheTransferLeaveEverythingAlone) {
+    const int closedPort = net_test::FreePort();
+    EXPECT_EQ(Fetch(closedPort, "/x"), 0);
+    EXPECT_EQ(Fetch(closedPort, "/x", "no-such-host.invalid"), 0);
+    EXPECT_EQ(Fetch(closedPort, "/x", ""), 0);
+    net_test::PythonServer server({Python(), "-u", OddServerScript()});
+    EXPECT_EQ(Fetch(server.Port(), "/" + std::string(5000, 'p')), 0);  // does not fit the request
+    EXPECT_EQ(ReadFile(target_), kOld);
+    ExpectOnlyTarget();
+    // A file that cannot be created: nothing is written anywhere.
+    EXPECT_EQ(DownloadHttpFile("127.0.0.1", "/redirect", server.Port(), (dir_ + "missing/dir/file").c_str()), 0);
+    EXPECT_EQ(DownloadHttpFile("127.0.0.1", "/redirect", server.Port(), ""), 0);
+    ExpectOnlyTarget();
+}
+
+// The download starts and ends its own use of the socket layer: a running session
+// keeps its sockets and its non-blocking reads.
+TEST_F(HttpDownloadTest, ARunningSessionSurvivesADownload) {
+    runtime.network = CreateNetSession();
+    ASSERT_EQ(HostSession("", std::to_string(net_test::FreePort()).c_str()), 1);
+    ASSERT_STREQ(RegisterLocalPlayer("Ann").CStr(), "101");
+    net_test::PythonServer server({Python(), "-u", OddServerScript()});
+    EXPECT_EQ(Fetch(server.Port(), "/redirect"), 1);
+    EXPECT_EQ(Fetch(server.Port(), "/noend"), 0);
+    EXPECT_EQ(QueryPlayerCount(), 1);
+    EXPECT_STREQ(RegisterLocalPlayer("Bob").CStr(), "103");
+    ShutdownNetSession();
+}
+
+}  // namespace

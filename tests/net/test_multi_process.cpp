@@ -1,0 +1,173 @@
+// Players in several programs: the test program hosts (or plays a host written with
+// plain sockets), probe programs join, each a process of its own on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "net/net_commands.h"
+#include "tests/net/net_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using namespace corvane;
+using net_test::Frame;
+using net_test::Le32;
+using net_test::MessageBytes;
+using net_test::NextMessage;
+using net_test::Probe;
+using net_test::RawConnection;
+using net_test::RawListener;
+using net_test::WireMessage;
+
+class MultiProcessTest : public net_test::NetSessionTest {
+protected:
+    void Host() {
+        port_ = std::to_string(net_test::FreePort());
+        ASSERT_EQ(HostSession("", port_.c_str()), 1);
+    }
+    // The next text of a probe's player, asking for a short while.
+    static std::string TakeFrom(Probe& probe, const std::string& id) {
+        std::string text;
+        glintmaze_test::WaitUntil([&] { return (text = probe.Call("take " + id)) != ""; }, 2000);
+        return text;
+    }
+    std::string port_;
+};
+
+TEST_F(MultiProcessTest, PlayersInThreeProgramsRegisterQueryAndTalk) {
+    Host();
+    ASSERT_STREQ(RegisterLocalPlayer("Hana").CStr(), "101");
+    Probe a, b;
+    ASSERT_EQ(a.Call("join 127.0.0.1 " + port_), "1");  // its control player is 102
+    ASSERT_EQ(b.Call("join - " + port_), "1");          // no host text: this machine; 103
+    EXPECT_EQ(a.Call("register Ann"), "104");
+    EXPECT_EQ(b.Call("register Bob"), "105");
+    EXPECT_EQ(a.Call("count"), "3");
+    EXPECT_EQ(b.Call("id 0"), "101");
+    EXPECT_EQ(b.Call("id 1"), "104");
+    EXPECT_EQ(b.Call("id 2"), "105");
+    EXPECT_EQ(b.Call("id 3"), "0");
+    EXPECT_EQ(a.Call("name 105"), "Bob");
+    EXPECT_STREQ(QueryPlayerName("104").CStr(), "Ann");
+
+    EXPECT_EQ(a.Call("send 104 105 hello Bob"), "1");
+    EXPECT_EQ(TakeFrom(b, "105"), "hello Bob");
+    EXPECT_EQ(b.Call("sender"), "104");
+
+    EXPECT_EQ(SendTextMessage("101", "0", "to all"), 1);
+    EXPECT_EQ(TakeFrom(a, "104"), "to all");
+    EXPECT_EQ(TakeFrom(b, "105"), "to all");
+    EXPECT_EQ(a.Call("sender"), "101");
+    EXPECT_STREQ(TakePlayerMessage("101").CStr(), "");
+
+    EXPECT_EQ(b.Call("leave 105"), "1");
+    EXPECT_TRUE(glintmaze_test::WaitUntil([&] { return a.Call("count") == "2"; }, 2000));
+    EXPECT_EQ(a.Call("id 1"), "104");
+}
+
+TEST_F(MultiProcessTest, AKilledClientLosesItsPlayersAndTheRestGoOn) {
+    Host();
+    ASSERT_STREQ(RegisterLocalPlayer("Hana").CStr(), "101");
+    Probe stays, dies;
+    ASSERT_EQ(stays.Call("join 127.0.0.1 " + port_), "1");
+    ASSERT_EQ(dies.Call("join 127.0.0.1 " + port_), "1");
+    const std::string ann = stays.Call("register Ann");
+    ASSERT_EQ(dies.Call("register Dan"), "105");
+    ASSERT_EQ(dies.Call("register Dot"), "106");
+    ASSERT_EQ(stays.Call("count"), "4");
+    dies.Kill();
+    EXPECT_TRUE(glintmaze_test::WaitUntil([&] { return QueryPlayerCount() == 2; }, 3000));
+    EXPECT_STREQ(QueryPlayerIdByIndex(1).CStr(), ann.c_str());
+    EXPECT_EQ(SendTextMessage("101", ann.c_str(), "still here"), 1);
+    EXPECT_EQ(TakeFrom(stays, ann), "still here");
+}
+
+// The probe joins a host written here with plain sockets, which answers by hand.
+class FakeHostTest : public ::testing::Test {
+protected:
+    void Join(int controlId) {
+        probe_.Send("join 127.0.0.1 " + std::to_string(listener_.Port()) + "\n");
+        host_ = listener_.Accept(5000);
+        ASSERT_TRUE(host_.Valid());
+        const WireMessage reg = NextMessage(host_);
+        ASSERT_EQ(reg.type, 1);
+        ASSERT_EQ(reg.textLength, 152);
+        EXPECT_EQ(reg.text[8], 1);  // the control player
+        host_.SendBytes(Frame(MessageBytes(2, 0, controlId, 0, "")));
+        const WireMessage ping = NextMessage(host_);
+        ASSERT_EQ(ping.type, 104);
+        EXPECT_EQ(ping.from, controlId);
+        EXPECT_EQ(ping.textLength, 0);
+        host_.SendBytes(Frame(MessageBytes(104, 4, controlId, 0, Le32(1))));
+        ASSERT_EQ(probe_.Answer(), "1");
+    }
+    RawListener listener_;
+    Probe probe_;
+    RawConnection host_;
+};
+
+TEST_F(FakeHostTest, ShutdownSaysFarewellForEveryRegisteredPlayerBeforeItCloses) {
+    Join(101);
+    probe_.Send("register Ann\n");
+    const WireMessage reg = NextMessage(host_);
+    ASSERT_EQ(reg.type, 1);
+    EXPECT_EQ(reg.text.substr(0, 8), Le32(-1) + Le32(-1));
+    EXPECT_EQ(reg.text[8], 0);
+    EXPECT_EQ(std::string(reg.text.c_str() + 10), "Ann");
+    host_.SendBytes(Frame(MessageBytes(2, 0, 102, 0, "")));
+    ASSERT_EQ(probe_.Answer(), "102");
+    probe_.Send("shutdown\n");
+    const WireMessage first = NextMessage(host_);
+    const WireMessage second = NextMessage(host_);
+    EXPECT_EQ(first.type, 4);
+    EXPECT_EQ(first.from, 101);
+    EXPECT_EQ(first.to, 0);
+    EXPECT_EQ(second.type, 4);
+    EXPECT_EQ(second.from, 102);
+    EXPECT_TRUE(host_.WaitForClose(3000));
+    EXPECT_EQ(probe_.Answer(), "ok");
+}
+
+// About five seconds: the registration is answered only after its player gave up.
+TEST_F(FakeHostTest, ALateIdIsHandedBackAndNotGivenToTheNextPlayer) {
+    Join(101);
+    probe_.Send("register Late\n");
+    ASSERT_EQ(NextMessage(host_).type, 1);
+    EXPECT_EQ(probe_.Answer(8000), "-1");
+    host_.SendBytes(Frame(MessageBytes(2, 0, 102, 0, "")));
+    const WireMessage back = NextMessage(host_);
+    EXPECT_EQ(back.type, 4);
+    EXPECT_EQ(back.from, 102);
+
+    probe_.Send("register Next\n");
+    const WireMessage reg = NextMessage(host_);
+    ASSERT_EQ(reg.type, 1);
+    EXPECT_EQ(std::string(reg.text.c_str() + 10), "Next");
+    // Ids that are none are ignored; the real answer follows.
+    host_.SendBytes(Frame(MessageBytes(2, 0, -3, 0, "")));
+    host_.SendBytes(Frame(MessageBytes(2, 0, 0, 0, "")));
+    host_.SendBytes(Frame(MessageBytes(2, 0, 103, 0, "")));
+    EXPECT_EQ(probe_.Answer(), "103");
+    // A broadcast mark never reaches a player, a registered id does.
+    host_.SendBytes(Frame(MessageBytes(3, 5, -1, 7, "stray")));
+    host_.SendBytes(Frame(MessageBytes(3, 4, 103, 7, "mine")));
+    std::string text;
+    glintmaze_test::WaitUntil([&] { return (text = probe_.Call("take 103")) != ""; }, 2000);
+    EXPECT_EQ(text, "mine");
+    EXPECT_EQ(probe_.Call("take 103"), "");
+}
+
+TEST_F(FakeHostTest, AQueryTakesTheFirstAnswerOfItsOwnType) {
+    Join(101);
+    probe_.Send("count\n");
+    const WireMessage query = NextMessage(host_);
+    ASSERT_EQ(query.type, 101);
+    EXPECT_EQ(query.from, 101);
+    EXPECT_EQ(query.to, 0);
+    host_.SendBytes(Frame(MessageBytes(104, 4, 101, 0, Le32(1))));  // a late ping answer
+    host_.SendBytes(Frame(MessageBytes(101, 4, 101, 0, Le32(5))));
+    EXPECT_EQ(probe_.Answer(), "5");
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// The socket layer: packet framing, errors per thread, bounded writes, groups and the
+// counted start and end.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "net/socket_layer.h"
+#include "tests/net/net_test_support.h"
+
+namespace {
+
+using namespace corvane;
+using net_test::Frame;
+
+class PacketSocketTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        int fds[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        socket_ = nl::Adopt(fds[0]);
+        raw_ = fds[1];
+    }
+    void TearDown() override {
+        nl::Close(socket_);
+        if (raw_ >= 0) ::close(raw_);
+    }
+    void RawSend(const std::string& b) { ASSERT_EQ(::send(raw_, b.data(), b.size(), 0), ssize_t(b.size())); }
+    std::string ReadOne(std::int32_t* result) {
+        char buf[2048];
+        *result = nl::Read(socket_, buf, sizeof buf);
+        return *result > 0 ? std::string(buf, static_cast<size_t>(*result)) : std::string();
+    }
+    nl::Socket socket_ = nl::kInvalid;
+    int raw_ = -1;
+};
+
+TEST_F(PacketSocketTest, APacketIsReadOnlyWhenWholeAndNeverJoinedToTheNext) {
+    const std::string framed = Frame("first packet") + Frame("second");
+    std::int32_t n = 0;
+    for (std::size_t i = 0; i < 14; ++i) {  // byte by byte, up to the end of the first
+        RawSend(framed.substr(i, 1));
+        EXPECT_EQ(ReadOne(&n), "");
+        EXPECT_EQ(n, 0);
+    }
+    RawSend(framed.substr(14, 2));
+    EXPECT_EQ(ReadOne(&n), "first packet");
+    RawSend(framed.substr(16));
+    EXPECT_EQ(ReadOne(&n), "second");
+    EXPECT_EQ(ReadOne(&n), "");
+    EXPECT_EQ(n, 0);  // nothing waiting: not an error
+}
+
+TEST_F(PacketSocketTest, PacketsBeforeThePeerClosedAreStillRead) {
+    RawSend(Frame("last words") + "NL\x00\x09" "cut");  // the second packet never completes
+    ::close(raw_);
+    raw_ = -1;
+    std::int32_t n = 0;
+    EXPECT_EQ(ReadOne(&n), "last words");
+    ReadOne(&n);
+    EXPECT_EQ(n, -1);
+    EXPECT_EQ(nl::GetError(), nl::Error::MessageEnd);
+}
+
+TEST_F(PacketSocketTest, BytesOutsideTheFramingBreakTheConnection) {
+    RawSend(std::string("XL\x00\x02hi", 6));
+    std::int32_t n = 0;
+    ReadOne(&n);
+    EXPECT_EQ(n, -1);
+    EXPECT_EQ(nl::GetError(), nl::Error::SockDisconnect);
+    EXPECT_EQ(nl::Write(socket_, "x", 1), -1);
+}
+
+TEST_F(PacketSocketTest, ErrorsAreKeptPerThread) {
+    char buf[16];
+    EXPECT_EQ(nl::Read(socket_ + 1000, buf, sizeof buf), -1);
+    EXPECT_EQ(nl::GetError(), nl::Error::InvalidSocket);
+    nl::Error other = nl::Error::None;
+    std::thread([&] {
+        RawSend(Frame(std::string(100, 'b')));
+        char small[10];
+        while (nl::Read(socket_, small, sizeof small) == 0) std::this_thread::yield();
+        other = nl::GetError();
+    }).join();
+    EXPECT_EQ(other, nl::Error::BufferSize);
+    EXPECT_EQ(nl::GetError(), nl::Error::InvalidSocket);
+}
+
+TEST_F(PacketSocketTest, WritesToAPeerThatStopsReadingEndInBoundedTime) {
+    const int small = 4096;
+    ::setsockopt(raw_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    const std::string block(60000, 'w');
+    const auto start = std::chrono::steady_clock::now();
+    std::int32_t result = 0;
+    for (int i = 0; i < 200 && result >= 0; ++i) result = nl::Write(socket_, block.data(), static_cast<std::int32_t>(block.size()));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(nl::GetError(), nl::Error::SockDisconnect);
+    EXPECT_LT(seconds, 5.0);
+    EXPECT_EQ(nl::Write(socket_, "x", 1), -1);  // given up: no second wait
+    EXPECT_EQ(nl::Write(socket_, block.data(), 65536), -1);
+}
+
+TEST(SocketLayer, ListenAcceptConnectAndErrorsOverLoopback) {
+    nl::Init();
+    const nl::Socket listener = nl::Open(0, nl::SocketType::ReliablePackets);
+    ASSERT_NE(listener, nl::kInvalid);
+    EXPECT_EQ(nl::AcceptConnection(listener), nl::kInvalid);
+    EXPECT_EQ(nl::GetError(), nl::Error::NotListen);
+    ASSERT_TRUE(nl::Listen(listener));
+    EXPECT_EQ(nl::AcceptConnection(listener), nl::kInvalid);
+    EXPECT_EQ(nl::GetError(), nl::Error::NoPending);
+
+    nl::Address address;
+    ASSERT_TRUE(nl::GetLocalAddr(listener, address));
+    EXPECT_EQ(nl::AddrToString(address), "127.0.0.1:" + std::to_string(address.port));
+    auto connectOne = [&](nl::Socket& client) {
+        client = nl::Open(0, nl::SocketType::ReliablePackets);
+        EXPECT_TRUE(nl::Connect(client, address));
+        nl::Socket served = nl::kInvalid;
+        for (int i = 0; i < 200 && served == nl::kInvalid; ++i) {
+            served = nl::AcceptConnection(listener);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return served;
+    };
+    nl::Socket client = nl::kInvalid, quiet = nl::kInvalid;
+    const nl::Socket served = connectOne(client);
+    const nl::Socket other = connectOne(quiet);
+    ASSERT_NE(served, nl::kInvalid);
+    ASSERT_NE(other, nl::kInvalid);
+
+    // The group reports only the socket that has a packet.
+    const nl::Group group = nl::GroupCreate();
+    ASSERT_TRUE(nl::GroupAddSocket(group, other));
+    ASSERT_TRUE(nl::GroupAddSocket(group, served));
+    nl::Socket ready[4];
+    EXPECT_EQ(nl::PollGroupRead(group, ready, 4, 0), 0);
+    ASSERT_EQ(nl::Write(client, "ping", 4), 4);
+    ASSERT_EQ(nl::PollGroupRead(group, ready, 4, 1000), 1);
+    EXPECT_EQ(ready[0], served);
+    char buf[8];
+    EXPECT_EQ(nl::Read(served, buf, sizeof buf), 4);
+
+    // A port nobody listens on refuses.
+    nl::Address closed;
+    ASSERT_TRUE(nl::GetAddrFromName("127.0.0.1", closed));
+    nl::SetAddrPort(closed, static_cast<std::uint16_t>(net_test::FreePort()));
+    const nl::Socket refused = nl::Open(0, nl::SocketType::ReliablePackets);
+    EXPECT_FALSE(nl::Connect(refused, closed));
+    nl::Shutdown();
+    EXPECT_EQ(nl::Read(served, buf, sizeof buf), -1);  // the last Shutdown closed them all
+    EXPECT_EQ(nl::GetError(), nl::Error::InvalidSocket);
+}
+
+TEST(SocketLayer, StartAndEndAreCounted) {
+    nl::Shutdown();  // without a start: nothing happens
+    const nl::Socket s = nl::Open(0, nl::SocketType::Reliable);
+    nl::Address a;
+    EXPECT_TRUE(nl::GetLocalAddr(s, a));
+    nl::Init();
+    nl::Init();
+    nl::Shutdown();
+    EXPECT_TRUE(nl::GetLocalAddr(s, a));
+    nl::Shutdown();
+    EXPECT_FALSE(nl::GetLocalAddr(s, a));
+}
+
+TEST(SocketLayer, GroupsHoldALimitedNumberOfSockets) {
+    nl::Init();
+    const nl::Group g = nl::GroupCreate();
+    const nl::Socket s = nl::Open(0, nl::SocketType::ReliablePackets);
+    for (int i = 0; i < nl::kGroupCapacity; ++i) {
+        // Distinct sockets fill the group; the same one twice counts once.
+        const nl::Socket t = i == 0 ? s : nl::Open(0, nl::SocketType::ReliablePackets);
+        ASSERT_TRUE(nl::GroupAddSocket(g, t));
+    }
+    EXPECT_TRUE(nl::GroupAddSocket(g, s));
+    EXPECT_FALSE(nl::GroupAddSocket(g, nl::Open(0, nl::SocketType::ReliablePackets)));
+    EXPECT_EQ(nl::GetError(), nl::Error::GroupFull);
+    nl::Shutdown();
+}
+
+}  // namespace
