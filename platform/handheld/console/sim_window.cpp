@@ -1,0 +1,135 @@
+// The optional window: the displayed page at twice its size, the keyboard as
+// the buttons and the mouse as the touch screen.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+#include "platform/handheld/console/sim_state.h"
+
+namespace corvane::console::detail {
+
+namespace {
+
+struct Window {
+    bool tried = false;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+};
+
+Window& TheWindow() {
+    static Window* w = new Window();
+    return *w;
+}
+
+bool EnsureWindow(SimState& s) {
+    Window& w = TheWindow();
+    if (!s.config.window) return false;
+    if (w.tried) return w.window != nullptr;
+    w.tried = true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "console: no window (%s); running headless\n", SDL_GetError());
+        return false;
+    }
+    w.window = SDL_CreateWindow("Console", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, ScreenWidth * 2,
+                                ScreenHeight * 2, 0);
+    if (w.window != nullptr) w.renderer = SDL_CreateRenderer(w.window, -1, 0);
+    if (w.renderer != nullptr) {
+        w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
+                                      ScreenWidth, ScreenHeight);
+    }
+    if (w.texture == nullptr) {
+        std::fprintf(stderr, "console: no window (%s); running headless\n", SDL_GetError());
+        if (w.renderer != nullptr) SDL_DestroyRenderer(w.renderer);
+        if (w.window != nullptr) SDL_DestroyWindow(w.window);
+        w.renderer = nullptr;
+        w.window = nullptr;
+        return false;
+    }
+    return true;
+}
+
+std::uint32_t ButtonOfKey(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_UP: return 1u << 0;
+    case SDLK_LEFT: return 1u << 2;
+    case SDLK_DOWN: return 1u << 4;
+    case SDLK_RIGHT: return 1u << 6;
+    case SDLK_RETURN: return 1u << 8;       // START
+    case SDLK_TAB: return 1u << 9;          // SELECT
+    case SDLK_q: return 1u << 10;           // L
+    case SDLK_w: return 1u << 11;           // R
+    case SDLK_z: return 1u << 12;           // A
+    case SDLK_x: return 1u << 13;           // B
+    case SDLK_c: return 1u << 14;           // X
+    case SDLK_v: return 1u << 15;           // Y
+    case SDLK_PAGEUP: return 1u << 16;      // VOL+
+    case SDLK_PAGEDOWN: return 1u << 17;    // VOL-
+    case SDLK_SPACE: return 1u << 18;       // stick push
+    case SDLK_ESCAPE: return 3u << 16;      // both volume buttons: the program's escape
+    default: return 0;
+    }
+}
+
+// The raw value whose calibrated position is p: inverts (a * raw + c) >> 16.
+std::uint16_t RawFor(std::int64_t p, std::int64_t a, std::int64_t c) {
+    if (a == 0) return 0;
+    std::int64_t raw = ((p << 16) - c) / a;
+    for (std::int64_t r = raw - 2; r <= raw + 2; ++r) {
+        if (r >= 0 && r <= 0xFFFF && ((a * r + c) >> 16) == p) return static_cast<std::uint16_t>(r);
+    }
+    return static_cast<std::uint16_t>(std::clamp<std::int64_t>(raw, 0, 0xFFFF));
+}
+
+void Touch(SimState& s, int wx, int wy, bool down) {
+    std::int64_t v[7] = {6203, 0, -1501397, 0, -4200, 16132680, 65536};
+    std::istringstream in(s.config.pointercal);
+    for (auto& n : v) {
+        if (!(in >> n)) break;
+    }
+    std::int64_t x = std::clamp(wx / 2, 0, ScreenWidth - 1);
+    std::int64_t y = std::clamp(wy / 2, 0, ScreenHeight - 1);
+    s.touch = TouchSample{static_cast<std::uint16_t>(down ? 1 : 0), RawFor(x, v[0], v[2]), RawFor(y, v[4], v[5])};
+}
+
+}  // namespace
+
+void WindowShowPage(SimState& s) {
+    if (!EnsureWindow(s)) return;
+    Window& w = TheWindow();
+    std::uint32_t address = static_cast<std::uint32_t>(s.registers[0x2914 / 2]) << 16 | s.registers[0x2912 / 2];
+    const std::uint8_t* page = Physical(address, std::uint64_t{ScreenWidth} * ScreenHeight * 2);
+    if (page == nullptr) return;
+    SDL_UpdateTexture(w.texture, nullptr, page, ScreenWidth * 2);
+    SDL_RenderClear(w.renderer);
+    SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+    SDL_RenderPresent(w.renderer);
+    WindowPump(s);
+}
+
+void WindowPump(SimState& s) {
+    if (!EnsureWindow(s)) return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) {
+        switch (e.type) {
+        case SDL_KEYDOWN: s.buttons |= ButtonOfKey(e.key.keysym.sym); break;
+        case SDL_KEYUP: s.buttons &= ~ButtonOfKey(e.key.keysym.sym); break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT) Touch(s, e.button.x, e.button.y, true);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT) Touch(s, e.button.x, e.button.y, false);
+            break;
+        case SDL_MOUSEMOTION:
+            if ((e.motion.state & SDL_BUTTON_LMASK) != 0) Touch(s, e.motion.x, e.motion.y, true);
+            break;
+        case SDL_QUIT: s.buttons |= 3u << 16; break;  // closing asks the program to end
+        default: break;
+        }
+    }
+}
+
+}  // namespace corvane::console::detail
