@@ -74,13 +74,16 @@ void WriteRegister(volatile std::uint16_t* block, std::uint32_t offset, std::uin
         // Identity handshake: 0xB0 starts the data phase, 0x90 ends it.
         if (value == 0xB0) {
             s.idReading = true;
+            s.idCommandSent = false;
             s.idIndex = 0;
         } else if (value == 0x90) {
             s.idReading = false;
         }
         break;
     case 0x0D00:
-        if (value == 0xEF && s.idReading) {
+        if (value == 0xEF && s.idReading && !s.idCommandSent) {
+            s.idCommandSent = true;
+        } else if (value == 0xEF && s.idReading) {
             const std::string& id = s.config.hardwareId;
             std::uint8_t byte = s.idIndex < id.size() ? static_cast<std::uint8_t>(id[s.idIndex]) : 0;
             ++s.idIndex;

@@ -94,6 +94,7 @@ void ResetState(SimState& s) {
     s.clockMicros = WallMicros();
     s.realClockOffset = WallMicros() - SteadyMicros();
     s.idReading = false;
+    s.idCommandSent = false;
     s.idIndex = 0;
     s.log.clear();
     s.logging = true;

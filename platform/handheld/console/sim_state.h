@@ -36,6 +36,7 @@ struct SimState {
     std::int64_t clockMicros = 0;
     std::int64_t realClockOffset = 0;  // real mode: clock = steady time + offset
     bool idReading = false;
+    bool idCommandSent = false;  // the first 0xEF of the data phase asks; later ones deliver
     std::size_t idIndex = 0;
     std::vector<AccessEntry> log;
     bool logging = true;
