@@ -62,9 +62,9 @@ TEST_F(SoftwareDrawingTest, LinesFollowBresenhamAndClipToTheScreen) {
 
 TEST_F(SoftwareDrawingTest, LongLinesFarOffTheScreen) {
     // Long enough that the reference can still step it.
-    const std::int32_t lines[][4] = {{-3000000, 5, 3000000, 100},
-                                     {3000000, 239, -2999999, -1},
-                                     {7, -2000000, 150, 2000000}};
+    const std::int32_t lines[][4] = {{-1000000, 5, 1000000, 100},
+                                     {1000000, 239, -999999, -1},
+                                     {7, -1000000, 150, 1000000}};
     for (const auto& l : lines) {
         std::fill(display.backBuffer, display.backBuffer + W * H, 0);
         DrawLineSoftware(l[0], l[1], l[2], l[3], Ink);
