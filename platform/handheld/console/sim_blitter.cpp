@@ -52,9 +52,13 @@ void Fill(Area dst, std::uint32_t width, std::uint32_t height, std::uint16_t col
 }
 
 void Copy(Area dst, Area src, std::uint32_t width, std::uint32_t height, bool keyed, std::uint16_t key) {
-    // Overlapping areas copy as if through a buffer row by row: walk away from
-    // the overlap.
-    bool backwards = dst.bytes > src.bytes;
+    // Rows go top to bottom; only when the two areas overlap does the copy walk
+    // away from the overlap, so that each row reads its source before it is
+    // overwritten.
+    std::size_t dstSpan = std::size_t{height - 1} * dst.pitch + std::size_t{width} * 2;
+    std::size_t srcSpan = std::size_t{height - 1} * src.pitch + std::size_t{width} * 2;
+    bool overlap = dst.bytes < src.bytes + srcSpan && src.bytes < dst.bytes + dstSpan;
+    bool backwards = overlap && dst.bytes > src.bytes;
     for (std::uint32_t i = 0; i < height; ++i) {
         std::uint32_t row = backwards ? height - 1 - i : i;
         std::uint8_t* d = dst.bytes + std::size_t{row} * dst.pitch;
