@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/handheld/console/sim_state.h"
 
@@ -41,14 +42,22 @@ void Refuse(std::uint32_t op, const char* why) {
 }
 
 void Fill(Area dst, std::uint32_t width, std::uint32_t height, std::uint16_t colour) {
-    for (std::uint32_t row = 0; row < height; ++row) {
-        std::uint8_t* p = dst.bytes + std::size_t{row} * dst.pitch;
-        if ((reinterpret_cast<std::uintptr_t>(p) & 1u) == 0) {
-            std::fill_n(reinterpret_cast<std::uint16_t*>(p), width, colour);
-        } else {
-            for (std::uint32_t x = 0; x < width; ++x) std::memcpy(p + 2 * x, &colour, 2);
+    // One row of the colour, copied into place: as fast as a plain fill loop.
+    static std::vector<std::uint8_t> row;
+    std::size_t rowBytes = std::size_t{width} * 2;
+    if (row.size() < rowBytes) row.resize(rowBytes);
+    for (std::size_t i = 0; i < rowBytes; i += 2) std::memcpy(row.data() + i, &colour, 2);
+    if (dst.pitch == rowBytes) {
+        // Rows follow each other: fill the area in large pieces.
+        std::size_t total = rowBytes * height, done = 0;
+        while (done < total) {
+            std::size_t n = std::min(rowBytes, total - done);
+            std::memcpy(dst.bytes + done, row.data(), n);
+            done += n;
         }
+        return;
     }
+    for (std::uint32_t r = 0; r < height; ++r) std::memcpy(dst.bytes + std::size_t{r} * dst.pitch, row.data(), rowBytes);
 }
 
 void Copy(Area dst, Area src, std::uint32_t width, std::uint32_t height, bool keyed, std::uint16_t key) {
@@ -59,6 +68,11 @@ void Copy(Area dst, Area src, std::uint32_t width, std::uint32_t height, bool ke
     std::size_t srcSpan = std::size_t{height - 1} * src.pitch + std::size_t{width} * 2;
     bool overlap = dst.bytes < src.bytes + srcSpan && src.bytes < dst.bytes + dstSpan;
     bool backwards = overlap && dst.bytes > src.bytes;
+    std::size_t rowBytes = std::size_t{width} * 2;
+    if (!keyed && dst.pitch == rowBytes && src.pitch == rowBytes) {
+        std::memmove(dst.bytes, src.bytes, rowBytes * height);  // rows follow each other
+        return;
+    }
     for (std::uint32_t i = 0; i < height; ++i) {
         std::uint32_t row = backwards ? height - 1 - i : i;
         std::uint8_t* d = dst.bytes + std::size_t{row} * dst.pitch;
