@@ -15,9 +15,7 @@ namespace {
 
 struct Window {
     bool tried = false;
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
+    SDL_Surface* screen = nullptr;
 };
 
 Window& TheWindow() {
@@ -28,31 +26,23 @@ Window& TheWindow() {
 bool EnsureWindow(SimState& s) {
     Window& w = TheWindow();
     if (!s.config.window) return false;
-    if (w.tried) return w.window != nullptr;
+    if (w.tried) return w.screen != nullptr;
     w.tried = true;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "console: no window (%s); running headless\n", SDL_GetError());
         return false;
     }
-    w.window = SDL_CreateWindow("Console", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, ScreenWidth * 2,
-                                ScreenHeight * 2, 0);
-    if (w.window != nullptr) w.renderer = SDL_CreateRenderer(w.window, -1, 0);
-    if (w.renderer != nullptr) {
-        w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
-                                      ScreenWidth, ScreenHeight);
-    }
-    if (w.texture == nullptr) {
+    SDL_WM_SetCaption("Console", "Console");
+    w.screen = SDL_SetVideoMode(ScreenWidth * 2, ScreenHeight * 2, 16, SDL_SWSURFACE);
+    if (w.screen == nullptr || w.screen->format->BytesPerPixel != 2) {
         std::fprintf(stderr, "console: no window (%s); running headless\n", SDL_GetError());
-        if (w.renderer != nullptr) SDL_DestroyRenderer(w.renderer);
-        if (w.window != nullptr) SDL_DestroyWindow(w.window);
-        w.renderer = nullptr;
-        w.window = nullptr;
+        w.screen = nullptr;
         return false;
     }
     return true;
 }
 
-std::uint32_t ButtonOfKey(SDL_Keycode key) {
+std::uint32_t ButtonOfKey(SDLKey key) {
     switch (key) {
     case SDLK_UP: return 1u << 0;
     case SDLK_LEFT: return 1u << 2;
@@ -99,14 +89,27 @@ void Touch(SimState& s, int wx, int wy, bool down) {
 
 void WindowShowPage(SimState& s) {
     if (!EnsureWindow(s)) return;
-    Window& w = TheWindow();
+    SDL_Surface* screen = TheWindow().screen;
     std::uint32_t address = static_cast<std::uint32_t>(s.registers[0x2914 / 2]) << 16 | s.registers[0x2912 / 2];
     const std::uint8_t* page = Physical(address, std::uint64_t{ScreenWidth} * ScreenHeight * 2);
     if (page == nullptr) return;
-    SDL_UpdateTexture(w.texture, nullptr, page, ScreenWidth * 2);
-    SDL_RenderClear(w.renderer);
-    SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
-    SDL_RenderPresent(w.renderer);
+    if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) != 0) return;
+    const SDL_PixelFormat* f = screen->format;
+    // Each pixel becomes 2 x 2; the page is RGB565 whatever the window's order.
+    for (int y = 0; y < ScreenHeight; ++y) {
+        auto* row0 = reinterpret_cast<std::uint16_t*>(static_cast<std::uint8_t*>(screen->pixels) + 2 * y * screen->pitch);
+        auto* row1 = reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(row0) + screen->pitch);
+        for (int x = 0; x < ScreenWidth; ++x) {
+            std::uint16_t p;
+            std::memcpy(&p, page + 2 * (y * ScreenWidth + x), 2);
+            auto out = static_cast<std::uint16_t>(SDL_MapRGB(f, static_cast<Uint8>((p >> 11) << 3),
+                                                             static_cast<Uint8>(((p >> 5) & 0x3F) << 2),
+                                                             static_cast<Uint8>((p & 0x1F) << 3)));
+            row0[2 * x] = row0[2 * x + 1] = row1[2 * x] = row1[2 * x + 1] = out;
+        }
+    }
+    if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+    SDL_Flip(screen);
     WindowPump(s);
 }
 
@@ -124,7 +127,7 @@ void WindowPump(SimState& s) {
             if (e.button.button == SDL_BUTTON_LEFT) Touch(s, e.button.x, e.button.y, false);
             break;
         case SDL_MOUSEMOTION:
-            if ((e.motion.state & SDL_BUTTON_LMASK) != 0) Touch(s, e.motion.x, e.motion.y, true);
+            if ((e.motion.state & SDL_BUTTON(1)) != 0) Touch(s, e.motion.x, e.motion.y, true);
             break;
         case SDL_QUIT: s.buttons |= 3u << 16; break;  // closing asks the program to end
         default: break;
