@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/handheld/swr/fixed_gl_state.h"
 #include "tests/platform/handheld/display/display_fixture.h"
 
 namespace corvane::display_test {
@@ -109,6 +110,10 @@ TEST_F(DisplayHardwareTest, OpenProgramsTheHardwareInOrder) {
     EXPECT_EQ(console::DisplayedAddress(), 0x3101000u);
     EXPECT_TRUE(SamePixels(Page(W * H, 0), ReadPage(0x3381000)));
     EXPECT_EQ(GetUpperSize(display.depthBuffer), W * H * 2);
+    // The GL layer draws into the back page with the display's depth buffer.
+    EXPECT_EQ(fixedGLState.colourBuffer, display.backBuffer);
+    EXPECT_EQ(fixedGLState.depthBuffer, display.depthBuffer);
+    EXPECT_EQ(fixedGLState.pitch, W);
     EXPECT_EQ(display.viewportWidth, W);
     EXPECT_EQ(display.viewportHeight, H);
     EXPECT_NE(output.find("Got blitter at: "), std::string::npos) << output;
@@ -210,6 +215,8 @@ TEST_F(DisplayHardwareTest, FlipWaitsForTheNextBlankAndShowsTheDrawnPage) {
     EXPECT_EQ(display.frontBuffer, oldBack);
     EXPECT_EQ(display.alpha, 0);
     EXPECT_EQ(display.pixelWriter, &StorePixelPlain);
+    EXPECT_EQ(fixedGLState.colourBuffer, oldFront);
+    EXPECT_EQ(fixedGLState.depthBuffer, display.depthBuffer);
 
     // Outside the blank the flip waits for the next one only.
     for (int i = 0; i < 400 && console::InVerticalBlank(); ++i) console::AdvanceClock(100);
