@@ -149,6 +149,8 @@ TEST_F(DevicesSimTest, ScriptedClock) {
 }
 
 TEST(ConsoleSimConfigTest, EnvironmentSetsTheFolders) {
+    unsetenv("CORVANE_CONSOLE_WINDOW");
+    unsetenv("CORVANE_CONSOLE_CLOCK");
     setenv("CORVANE_CONSOLE_SD", "/somewhere/card", 1);
     setenv("CORVANE_CONSOLE_MENU", "fail", 1);
     console::Reset();

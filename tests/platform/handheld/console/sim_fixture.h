@@ -24,6 +24,8 @@ protected:
 
     void SetUp() override {
         console::Reset();
+        console::Config().window = false;
+        console::Config().scriptedClock = true;
         mem = console::Open("/dev/mem", O_RDWR);
         ASSERT_GE(mem, 0);
         regs = static_cast<volatile std::uint16_t*>(console::MapPhysical(mem, 0xC0000000, 0x10000));

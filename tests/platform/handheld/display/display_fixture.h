@@ -36,6 +36,9 @@ protected:
     void SetUp() override {
         CloseUpperMemory();
         console::Reset();
+        // Headless and on scripted time, whatever the environment says.
+        console::Config().window = false;
+        console::Config().scriptedClock = true;
         testing::internal::CaptureStdout();
         opened = display.Open(0, W, H, 0);
         testing::internal::GetCapturedStdout();
