@@ -50,6 +50,9 @@ std::int32_t NearestAddressableColour(const GrowArray<std::uint32_t>& colours, s
     return best;
 }
 
+// A file can hold index bytes past the table's 162 entries: those read as entry 0.
+int Direction(std::uint8_t index) { return index < kNormalTableSize ? index : 0; }
+
 }  // namespace
 
 void SetVertexColour(RenderVertex& vertex, std::uint32_t colour) {
@@ -101,9 +104,9 @@ void MeshObject::UnpackVertex(const MeshFrame& frame, std::int32_t i, RenderVert
     const float q[3] = {static_cast<float>(p.qx), static_cast<float>(p.qy), static_cast<float>(p.qz)};
     for (int k = 0; k < 3; ++k) {
         out.position[k] = (q[k] - frame.offset[k]) * frame.scale[k];
-        out.normal[k] = NormalTable[p.normalIndex % kNormalTableSize][k];
-        out.tangent[k] = NormalTable[p.tangentIndex % kNormalTableSize][k];
-        out.bitangent[k] = NormalTable[p.bitangentIndex % kNormalTableSize][k];
+        out.normal[k] = NormalTable[Direction(p.normalIndex)][k];
+        out.tangent[k] = NormalTable[Direction(p.tangentIndex)][k];
+        out.bitangent[k] = NormalTable[Direction(p.bitangentIndex)][k];
     }
     // A file can index past its colour table or carry short coordinate tables:
     // what is missing reads as white and 0.

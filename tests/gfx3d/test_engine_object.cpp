@@ -4,6 +4,7 @@
 
 #include "gfx3d/commands_3d.h"
 #include "gfx3d/halcyon3d.h"
+#include "gfx3d/normal_table.h"
 #include "gfx3d/surface_array.h"
 #include "tests/gfx3d/engine_fixture.h"
 
@@ -156,4 +157,29 @@ TEST(MeshClear, KeepsOrFreesTheBlocks) {
     EXPECT_EQ(s.frames.data, nullptr);
     EXPECT_EQ(s.u.data, nullptr);
     EXPECT_EQ(s.colours.capacity, 0);
+}
+
+TEST(MeshUnpack, WhatAFileLeavesOutReadsAsZeroOrWhite) {
+    MeshObjectX s;
+    s.frames.Append(MeshFrame());
+    MeshFrame& f = s.frames[0];
+    for (int k = 0; k < 3; ++k) f.scale[k] = 1, f.offset[k] = 0;
+    f.packed.Append(PackedVertex{1, 2, 3, 200, 161, 255, 9});  // past the tables
+    s.colours.Append(GroupStrip);
+    RenderVertex r;
+    s.UnpackVertex(f, 0, r);
+    EXPECT_EQ(r.position[2], 3.0f);
+    EXPECT_EQ(r.colour, 0x00FFFFFFu);
+    EXPECT_EQ(r.red, 1.0f);
+    EXPECT_EQ(r.u, 0.0f);
+    EXPECT_EQ(r.v, 0.0f);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(r.normal[k], NormalTable[0][k]);
+        EXPECT_EQ(r.tangent[k], NormalTable[161][k]);
+        EXPECT_EQ(r.bitangent[k], NormalTable[0][k]);
+    }
+    // A frame without triangles gets a point sphere at the origin, not a NaN.
+    s.ComputeBounds();
+    EXPECT_EQ(f.radius, 0.0f);
+    EXPECT_EQ(f.centre[0], 0.0f);
 }

@@ -9,7 +9,7 @@ void Halcyon3D::SetShadowPass(std::uint8_t on) {
     if (shadowPassOn == on) return;
     shadowPassOn = on;
     const Gl3dEntryPoints& gl = Gl3d();
-    if (!gl.core) return;
+    if (!gl.core || renderer == nullptr) return;
     if (on) {
         gl.ShadeModel(GL_FLAT);
         gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
