@@ -99,17 +99,25 @@ TEST_F(SurfaceDraw, AFlatColouredObjectCoversExactlyItsProjection) {
 }
 
 TEST_F(SurfaceDraw, TheTransformPlacesTheObject) {
+    InstallRecorder();
     BuildQuad(0, 0, 0, 1, 1, 0);
     engine->SetPosition(-0.5f, -0.25f, -4);
     engine->SetScale(2, 1, 1);  // keeps the translation
+    engine->AddRotation(20, 0, 0, 1);
+    engine->DrawObject(0, 0, 0, 0, false);
+    // The matrix handed to GL: T x R x S, worked in double precision.
+    ASSERT_EQ(Recorded().multMatrices.size(), 1u);
+    const double a = 20 * 3.14159265358979323846 / 180, c = std::cos(a), s = std::sin(a);
+    const double want[16] = {2 * c, 2 * s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, -0.5, -0.25, -4, 1};
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(Recorded().multMatrices[0][i], want[i], 1e-6) << i;
+
+    ClearScreen();
+    engine->SetPosition(-0.5f, -0.25f, -4);
+    engine->SetScale(2, 1, 1);
     engine->DrawObject(0, 0, 0, 0, false);
     ReadPicture();
     const double x1 = Quantised(1, 0, 1), y1 = Quantised(1, 0, 1);
     EXPECT_EQ(Mismatches(Project(-0.5, -0.25, -0.5 + 2 * x1, -0.25 + y1, -4), kRed), 0);
-    // The entry's matrix went to GL as it stands.
-    ASSERT_TRUE(engine->CurrentTransform().valid);
-    EXPECT_EQ(engine->CurrentTransform().matrix[0], 2.0f);
-    EXPECT_EQ(engine->CurrentTransform().matrix[14], -4.0f);
 }
 
 TEST_F(SurfaceDraw, InterpolationMovesTheObjectBetweenFrames) {
@@ -274,4 +282,36 @@ TEST_F(SurfaceDraw, ATexturedObjectSamplesTheBoundSprite) {
     EXPECT_EQ(Pixel(static_cast<int>(r.right) - 5, y), 0xFF0000u);
     glDeleteTextures(1, &texture);
     renderer->sprites[5].texture = 0;
+}
+
+TEST_F(SurfaceDraw, TwoSpritesModulateOnTwoTextureUnits) {
+    ASSERT_TRUE(Gl3d().multitexture);
+    // A: red | green; B: white | black. Unit 0 samples A, unit 1 modulates with B.
+    auto make = [](const std::uint8_t texels[8]) {
+        std::uint32_t texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        return texture;
+    };
+    const std::uint8_t a[8] = {255, 0, 0, 255, 0, 255, 0, 255};
+    const std::uint8_t b[8] = {255, 255, 255, 255, 0, 0, 0, 255};
+    renderer->sprites[5].texture = make(a);
+    renderer->sprites[6].texture = make(b);
+    renderer->BindTextures(5, 6, 0, nullptr);
+    BuildQuad(0, -1, -1, 1, 1, -3, 0x00FFFFFF);
+    engine->DrawObject(0, 0, 0, 0, false);
+    ReadPicture();
+    const Rect r = Project(-1, -1, Quantised(1, -1, 1), Quantised(1, -1, 1), -3);
+    const int y = static_cast<int>((r.top + r.bottom) / 2);
+    EXPECT_EQ(Pixel(static_cast<int>(r.left) + 5, y), kRed);
+    EXPECT_EQ(Pixel(static_cast<int>(r.right) - 5, y), 0x000000u);
+    GLint active = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &active);
+    EXPECT_EQ(active, GL_TEXTURE0_ARB);
+    glDeleteTextures(1, &renderer->sprites[5].texture);
+    glDeleteTextures(1, &renderer->sprites[6].texture);
+    renderer->sprites[5].texture = renderer->sprites[6].texture = 0;
 }
