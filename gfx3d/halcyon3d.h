@@ -1,13 +1,54 @@
-// The 3D engine object, bound to the renderer it draws through.
+// The 3D engine object: the object table, the transform stack, the camera and scene
+// state, and the operations on them.
+//
+// The engine's state and its non-drawing operations are shared by both programs.
+// The operations that draw or talk to the GL are declared here too, and each
+// program's renderer defines them (the desktop's in platform/desktop/render3d/).
 #pragma once
 
 #include <cstdint>
+
+#include "core/grow_array.h"
+#include "gfx3d/mesh_object.h"
+#include "gfx3d/surface_array.h"
+#include "gfx3d/transform_entry.h"
 
 namespace corvane {
 
 class OpenGLHalcyon;
 
-inline constexpr int kObjectSlotCount = 4224;  // object numbers 0..4095 are used
+inline constexpr int kObjectCount = 4096;
+inline constexpr int kShaderSlotCount = 255;
+
+struct ObjectSlot {
+    std::uint8_t built = 0;
+    std::uint8_t objectSet = 0;
+    SurfaceArray surfaces;
+    GrowArray<std::uint32_t> setTextures;
+
+    ObjectSlot() = default;
+    ObjectSlot(const ObjectSlot&) = delete;
+    // Only a growing table would copy slots, and the table never grows; a copy
+    // shares no GL names with its source (no set textures, no buffers).
+    ObjectSlot& operator=(const ObjectSlot& source) {
+        if (this == &source) return *this;
+        built = source.built;
+        objectSet = 0;
+        surfaces = source.surfaces;
+        setTextures.count = 0;
+        return *this;
+    }
+};
+
+struct ShaderSlot {
+    std::uint32_t program = 0;
+    std::uint32_t vertexShader = 0;
+    std::uint32_t fragmentShader = 0;
+};
+
+struct FrustumPlane {
+    float a = 0, b = 0, c = 0, d = 0;
+};
 
 class Halcyon3D {
 public:
@@ -16,20 +57,92 @@ public:
     Halcyon3D(const Halcyon3D&) = delete;
     Halcyon3D& operator=(const Halcyon3D&) = delete;
 
-    // Opens or finishes a stencil-shadow pass; finishing darkens the stencilled areas.
-    void SetShadowPass(std::uint8_t on);
-    // Makes shader slot `slot` current (below 255), else the fixed-function pipeline.
-    void UseShader(std::int32_t slot);
+    // Slot `object`, or null outside 0..4095.
+    ObjectSlot* Slot(std::int32_t object);
 
+    // Transform stack.
+    void UpdateTransform();
+    TransformEntry& CurrentTransform() { return transforms[transformIndex]; }
+    void AddRotation(float angle, float x, float y, float z);
+    void SetPosition(float x, float y, float z);
+    void SetScale(float x, float y, float z);
+    void PushTransform();
+    void PopTransform();
+    void AddUserMatrix(const float matrix[16]);
+    void ResetTransformStack();
+
+    // Building objects vertex by vertex.
+    void BeginObject(std::int32_t object, std::int32_t kind);
+    void StartGroup(std::int32_t kind);
+    void AddVertex(float x, float y, float z, float u, float v, std::uint32_t colour);
+    void EndObject();
+
+    // Scene state that needs no GL.
+    void SetCameraUp(float x, float y, float z);
+    void SetTextureOffset(float u, float v);
+    bool SphereInFrustum(float x, float y, float z, float radius) const;
+
+    // Defined by the program's renderer: they draw or talk to the GL.
+    void SetShadowPass(std::uint8_t on);
+    void UseShader(std::int32_t slot);
+    void DeleteShaderSlot(std::uint32_t slot);
+    void BeginScene(float nearPlane, float farPlane, float fov);
+    void SetCamera(float eyeX, float eyeY, float eyeZ, float targetX, float targetY, float targetZ);
+    void UpdateFrustumPlanes();
+    void SetCullMode(std::int32_t mode);
+    void SetFog(std::uint32_t colour, std::int32_t exponential, float startOrDensity, float end);
+    void ClearDepthBuffer();
+    void ApplyTransform();
+    void DrawObject(std::int32_t object, std::int32_t frameA, std::int32_t frameB, float fraction, bool range);
+    void DrawSurface(MeshObjectX& surface, std::int32_t frameA, std::int32_t frameB, float fraction, bool range,
+                     const std::uint32_t* textureTable);
+
+    GrowArray<ObjectSlot> objectTable;
+    FrustumPlane frustumPlanes[6];  // right, left, bottom, top, far, near
+    std::uint32_t currentShader = 255;
+    ShaderSlot shaderSlots[kShaderSlotCount] = {};
+    std::uint8_t shadowPassOn = 0;
+    std::int8_t cullMode = 0;
+    TransformEntry transforms[kTransformStackSize];
+    std::int32_t transformIndex = 0;
+    float viewMatrix[16] = {};
+    float textureOffset[2] = {};
+    std::uint8_t lightsMask = 0;
+    std::uint8_t sphereMapping = 0;
     OpenGLHalcyon* renderer;
-    void* objects[kObjectSlotCount] = {};
-    std::int32_t transformStackIndex = 0;
+    std::uint8_t effectLightOn = 0;
+    std::uint8_t effectMode = 0;
+    float effectLightPosition[3] = {};
+    float effectLightColour[3] = {};
+    float cameraUp[3] = {0, 1, 0};
+    float cameraEye[3] = {};
+    float cameraTarget[3] = {0, 0, -1};
+    float viewTangent = 0;
+    float nearPlane = 0;
+    float farPlane = 0;
     std::int32_t normalMode = 2;
-    std::int32_t currentShader = -1;
-    std::uint32_t shaderPrograms[255] = {};
-    std::uint8_t shadowPass = 0;
-    std::int32_t cullMode = 0;  // 0 off, 1 clockwise front faces, -1 counter-clockwise
+
+private:
+    // Empties a slot and gives back its memory and GL names.
+    void FreeSlot(ObjectSlot& slot);
+    // The current entry starts again from its parent's matrix.
+    void RestartTransform();
 };
+
+// The object being built (-1 = none); one for the program.
+extern std::int32_t objectBeingBuilt;
+
+// Loads the look-at view into the current matrix (defined by the program's renderer).
+void ApplyLookAt(const float eye[3], const float target[3], const float up[3]);
+
+// Gives GL texture names back (defined by the program's renderer).
+void ReleaseTextureNames(const std::uint32_t* names, std::int32_t count);
+
+// The view frustum's six planes from the projection P and modelview M
+// (column-major), normalised, in the order right, left, bottom, top, far, near.
+void ExtractFrustumPlanes(const float projection[16], const float modelview[16], FrustumPlane planes[6]);
+// The rotation of a look-at view (rows s, u, f), without the eye's translation.
+void LookAtRotation(const float eye[3], const float target[3], const float up[3], float out[16]);
 
 // The 3D commands use each sprite's square mipmapped texture while this is non-zero.
 void UseMipmappedTextures3D(double flag);

@@ -320,7 +320,7 @@ TEST_F(DrawTest, ViewportCommandFinishesTheShadowPass) {
     engine.SetShadowPass(1);
     renderer->FillRectangle(10, 10, 20, 20, kWhite);
     SetViewportArea(5.5, 6.5, 50, 40);
-    EXPECT_EQ(engine.shadowPass, 0);
+    EXPECT_EQ(engine.shadowPassOn, 0);
     runtime.engine3D = nullptr;
 
     // The pass darkened exactly the stencilled pixels, by half.

@@ -1,0 +1,51 @@
+// The 3D commands that need no drawing: transforms, object building, normal mode,
+// camera up vector, texture offset, sphere mapping and the triangle queries. Each
+// takes the language's doubles and forwards to the one engine object.
+#pragma once
+
+#include "core/number_array.h"
+
+namespace corvane {
+
+void AddRotation3D(double angle, double x, double y, double z);
+void SetPosition3D(double x, double y, double z);
+void SetScale3D(double x, double y, double z);
+void PushTransform3D();
+void PopTransform3D();
+// Only a one-dimensional array of exactly 16 numbers is used.
+void MultiplyMatrix3D(const NumberArray& matrix);
+
+void StartObjectBuild(double object);
+void AddObjectVertex(double x, double y, double z, double u, double v, double colour);
+void StartObjectStrip();
+void FinishObjectBuild();
+void SetNormalMode3D(double mode);
+
+void SetCameraUp3D(double x, double y, double z);
+void SetTextureOffset3D(double u, double v);
+void SetSphereMapping3D(double flag);
+
+double CountObjectTriangles(double object);
+// The triangle's three vertices as a 3 x 9 array: x, y, z, u, v, colour, nx, ny, nz.
+void GetObjectTriangle(double object, double frame, double triangle, NumberArray& result);
+
+// The commands that set up a scene and draw (defined by the program's renderer).
+void BeginScene3D(double nearPlane, double farPlane, double fov);
+void EndScene3D();
+void SetCamera3D(double eyeX, double eyeY, double eyeZ, double targetX, double targetY, double targetZ);
+// 0 for 0, 1 for a positive value, else (negative or not a number) -1.
+void SetCullMode3D(double value);
+void SetFog3D(double colour, double exponential, double startOrDensity, double end);
+void ClearDepth3D();
+void SetObjectTextures(double a, double b);
+void PutObjectAnimated(double object, double frameA, double frameB, double fraction, double range);
+void PutObjectFrame(double object, double frame);
+void UseShader3D(double slot);
+
+// The command layer's own state: the culling mode restored after billboards and the
+// sprites whose textures the next objects use (-1 = none).
+extern std::int32_t lastCullMode3D;
+extern std::int32_t objectTextureA;
+extern std::int32_t objectTextureB;
+
+}  // namespace corvane
