@@ -42,7 +42,12 @@ std::int32_t InitRuntime(const char* /*commandLine*/, std::int32_t showFlag, con
     runtime.soundDevice = new SoundDevice;
     runtime.soundSlots = new SoundSlot[kSoundSlotCount];
     runtime.network = CreateNetSession();
-    runtime.engine3D = new Halcyon3D(runtime.renderer);
+    // The engine is never deleted (it ends with the process): a second start-up in the
+    // same process keeps it and binds it to the new renderer.
+    if (runtime.engine3D)
+        runtime.engine3D->renderer = runtime.renderer;
+    else
+        runtime.engine3D = new Halcyon3D(runtime.renderer);
 
     // The seed is the raw clock, taken modulo 2^32 (never a saturated value).
     IsaacSeed(static_cast<std::uint32_t>(WrapToInt32(FrameClockNow())));

@@ -2,6 +2,7 @@
 // through interleaved client arrays or vertex buffers.
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "core/convert.h"
 #include "gfx2d/opengl_halcyon.h"
@@ -168,7 +169,11 @@ void Halcyon3D::DrawSurface(MeshObjectX& surface, std::int32_t frameA, std::int3
         }
         base = nullptr;  // offsets into the bound buffer
     }
-    auto at = [base](std::size_t offset) { return static_cast<const void*>(base + offset); };
+    // With a bound buffer the "pointers" are offsets from 0: computed as integers, since
+    // pointer arithmetic on null is undefined.
+    auto at = [base](std::size_t offset) {
+        return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(base) + offset);
+    };
 
     gl.EnableClientState(GL_VERTEX_ARRAY);
     gl.VertexPointer(3, GL_FLOAT, kStride, at(offsetof(RenderVertex, position)));
