@@ -16,7 +16,6 @@
 #include "net/net_session_thread.h"
 #include "net/socket_layer.h"
 
-const corvane::ProjectSettings corvane::kProjectSettings{320, 240, 0, 0, 60, 0, 1, "Glintmaze"};
 
 namespace {
 

@@ -139,7 +139,8 @@ TEST(GrowArrayCopy, ReservesTheSourceCapacityAndCopiesDeeply) {
     EXPECT_STREQ(copy.data[5].CStr(), "5");
     EXPECT_STREQ(copy.data[599].CStr(), "599");
 
-    copy = copy;  // self-assignment keeps everything
+    auto& same = copy;
+    copy = same;  // self-assignment keeps everything
     EXPECT_EQ(copy.count, 600);
     EXPECT_STREQ(copy.data[599].CStr(), "599");
 }

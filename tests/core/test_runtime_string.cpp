@@ -139,7 +139,8 @@ TEST(RuntimeStringAssign, FromTextStringAndNull) {
     RuntimeString t("copied");
     s = t;
     EXPECT_EQ(Text(s), "copied");
-    s = s;  // self-assignment keeps the text
+    const RuntimeString& same = s;
+    s = same;  // self-assignment keeps the text
     EXPECT_EQ(Text(s), "copied");
     s = s.CStr() + 2;  // a tail of its own text
     EXPECT_EQ(Text(s), "pied");

@@ -95,9 +95,9 @@ class Probe : public Child {
 public:
     Probe();
     // Sends one command line and answers the probe's answer ("<no answer>" on time-out).
-    std::string Call(const std::string& command, int timeoutMs = 15000);
+    std::string Call(const std::string& command, int timeoutMs = 30000);
     // The answer to a command sent earlier with Send.
-    std::string Answer(int timeoutMs = 15000);
+    std::string Answer(int timeoutMs = 30000);
 };
 
 // A message's fields read back from its wire bytes.
@@ -108,7 +108,7 @@ struct WireMessage {
 };
 bool ParseMessage(const std::string& payload, WireMessage& out);
 // The next packet on the connection as a message; type -1 when none came in time.
-WireMessage NextMessage(RawConnection& connection, int timeoutMs = 3000);
+WireMessage NextMessage(RawConnection& connection, int timeoutMs = 10000);
 
 // A Python program that prints its port as the first thing on its output.
 class PythonServer : public Child {

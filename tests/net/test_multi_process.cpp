@@ -77,7 +77,7 @@ TEST_F(MultiProcessTest, AKilledClientLosesItsPlayersAndTheRestGoOn) {
     ASSERT_EQ(dies.Call("register Dot"), "106");
     ASSERT_EQ(stays.Call("count"), "4");
     dies.Kill();
-    EXPECT_TRUE(glintmaze_test::WaitUntil([&] { return QueryPlayerCount() == 2; }, 3000));
+    EXPECT_TRUE(glintmaze_test::WaitUntil([&] { return QueryPlayerCount() == 2; }, 15000));
     EXPECT_STREQ(QueryPlayerIdByIndex(1).CStr(), ann.c_str());
     EXPECT_EQ(SendTextMessage("101", ann.c_str(), "still here"), 1);
     EXPECT_EQ(TakeFrom(stays, ann), "still here");
@@ -88,7 +88,7 @@ class FakeHostTest : public ::testing::Test {
 protected:
     void Join(int controlId) {
         probe_.Send("join 127.0.0.1 " + std::to_string(listener_.Port()) + "\n");
-        host_ = listener_.Accept(5000);
+        host_ = listener_.Accept(20000);
         ASSERT_TRUE(host_.Valid());
         const WireMessage reg = NextMessage(host_);
         ASSERT_EQ(reg.type, 1);

@@ -38,7 +38,7 @@ inline ClipVertex At(std::int32_t x, std::int32_t y, std::int32_t z = 0,
 using PixelSet = std::set<std::pair<std::int32_t, std::int32_t>>;  // (x, y)
 
 class RoutineTest : public testing::Test {
-protected:
+public:  // the cases of a test take the draw helpers by member pointer
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::vector<std::uint16_t> colour;
