@@ -1,17 +1,14 @@
 #include "path/node_hash_table.h"
 
 #include <algorithm>
-#include <new>
+#include <cstdlib>
 
 namespace corvane {
 
 namespace {
 
-Node** NewBuckets(std::uint32_t count) {
-    Node** buckets = new (std::nothrow) Node*[count];
-    if (buckets != nullptr) std::fill_n(buckets, count, nullptr);
-    return buckets;
-}
+// Zeroed by calloc: a large table comes as untouched zero pages instead of being filled.
+Node** NewBuckets(std::uint32_t count) { return static_cast<Node**>(std::calloc(count, sizeof(Node*))); }
 
 }  // namespace
 
@@ -74,7 +71,7 @@ void NodeHashTable::ReleaseAll(NodeFactory& factory) {
 }
 
 void NodeHashTable::FreeBuckets() {
-    delete[] buckets_;
+    std::free(buckets_);
     buckets_ = nullptr;
 }
 
