@@ -17,6 +17,8 @@ Planner::~Planner() {
 void Planner::FreeGrid() {
     delete[] costGrid;
     costGrid = nullptr;
+    delete[] openKeys;
+    openKeys = nullptr;
     delete[] cellNodes;
     cellNodes = nullptr;
 }
@@ -64,7 +66,10 @@ bool Planner::Initialize(const PlannerParams& p) {
 
     const auto cells32 = static_cast<std::uint32_t>(cells);
     if (!nodes.Allocate(p.poolSize != 0 ? p.poolSize : cells32)) return false;
-    if (!openList.SetCapacity(p.openCapacity != 0 ? p.openCapacity : cells32)) return false;
+    const std::uint32_t openCapacity = p.openCapacity != 0 ? p.openCapacity : cells32;
+    if (!openList.SetCapacity(openCapacity)) return false;
+    openKeys = new (std::nothrow) OpenKey[openCapacity];
+    if (openKeys == nullptr) return false;
     closedSet.Allocate(p.hashBits);
     if (closedSet.BucketCount() == 0) return false;
     cellNodes = new (std::nothrow) Node*[cells];
@@ -95,21 +100,22 @@ void Planner::EndSearch() {
 }
 
 void Planner::ReleaseNodes() {
-    const std::uint32_t open = openList.Size();
-    for (std::uint32_t i = 0; i < open; ++i) {
-        Node* node = openList.At(i);
-        if (node == nullptr) continue;
+    // Every node handed out since the pool's first one lies in one of the two lists, so
+    // the nodes to unmark are the pool's first ones, in memory order, and the lists are
+    // emptied whole (one GiveBack per node held, as both lists' releases would do).
+    const std::uint32_t taken = nodes.NextIndex();
+    const std::uint64_t cells = static_cast<std::uint64_t>(params.width) * static_cast<std::uint64_t>(params.height);
+    // After a search over much of the map one sweep is cheaper than scattered stores.
+    const bool sweep = cellNodes != nullptr && taken > cells / 16;
+    if (sweep) std::fill_n(cellNodes, cells, nullptr);
+    for (std::uint32_t i = 0; i < taken; ++i) {
+        Node* node = nodes.NodeAt(i);
         node->openSlot = kNotOpen;
-        if (cellNodes != nullptr) cellNodes[CellIndex(node->x, node->y)] = nullptr;
-        nodes.GiveBack();
+        if (cellNodes != nullptr && !sweep) cellNodes[CellIndex(node->x, node->y)] = nullptr;
     }
     openList.Clear();
-    if (cellNodes != nullptr) {
-        NodeHashIterator it(&closedSet);
-        for (Node* node = it.First(); node != nullptr; node = it.Next())
-            cellNodes[CellIndex(node->x, node->y)] = nullptr;
-    }
-    closedSet.ReleaseAll(nodes);
+    closedSet.ClearBuckets();
+    for (std::uint32_t i = 0; i < taken; ++i) nodes.GiveBack();
     insertions = 0;
 }
 
@@ -136,60 +142,57 @@ bool Planner::OpenInsert(Node* node) {
         node->openSlot = kNotOpen;
         return false;
     }
-    SiftUp(openList.Size() - 1, node);
+    SiftUp(openList.Size() - 1, node, OpenKey{node->order, node->f});
     return true;
 }
 
 Node* Planner::OpenTakeBest() {
     Node* const best = openList.At(0);
+    const std::uint32_t lastSlot = openList.Size() - 1;
     Node* const last = openList.Back();
+    const OpenKey lastKey = openKeys[lastSlot];
     openList.PopBack();
-    if (last != best) SiftDown(0, last);
+    if (last != best) SiftDown(0, last, lastKey);
     best->openSlot = kNotOpen;
     return best;
 }
 
 void Planner::OpenRemove(Node* node) {
     const std::uint32_t slot = node->openSlot;
+    const std::uint32_t lastSlot = openList.Size() - 1;
     Node* const last = openList.Back();
+    const OpenKey lastKey = openKeys[lastSlot];
     openList.PopBack();
     node->openSlot = kNotOpen;
     if (last == node) return;
-    if (slot > 0 && OpenBefore(last, openList.At((slot - 1) / 2)))
-        SiftUp(slot, last);
+    if (slot > 0 && OpenBefore(lastKey, openKeys[(slot - 1) / 2]))
+        SiftUp(slot, last, lastKey);
     else
-        SiftDown(slot, last);
+        SiftDown(slot, last, lastKey);
 }
 
-void Planner::SiftUp(std::uint32_t slot, Node* node) {
+void Planner::SiftUp(std::uint32_t slot, Node* node, OpenKey key) {
     while (slot > 0) {
         const std::uint32_t up = (slot - 1) / 2;
-        Node* const above = openList.At(up);
-        if (!OpenBefore(node, above)) break;
-        OpenPlace(slot, above);
+        if (!OpenBefore(key, openKeys[up])) break;
+        OpenPlace(slot, openList.At(up), openKeys[up]);
         slot = up;
     }
-    OpenPlace(slot, node);
+    OpenPlace(slot, node, key);
 }
 
-void Planner::SiftDown(std::uint32_t slot, Node* node) {
+void Planner::SiftDown(std::uint32_t slot, Node* node, OpenKey key) {
     const std::uint64_t n = openList.Size();
     for (;;) {
         std::uint64_t child = 2 * static_cast<std::uint64_t>(slot) + 1;
         if (child >= n) break;
-        Node* best = openList.At(static_cast<std::uint32_t>(child));
-        if (child + 1 < n) {
-            Node* const right = openList.At(static_cast<std::uint32_t>(child + 1));
-            if (OpenBefore(right, best)) {
-                best = right;
-                ++child;
-            }
-        }
-        if (!OpenBefore(best, node)) break;
-        OpenPlace(slot, best);
-        slot = static_cast<std::uint32_t>(child);
+        if (child + 1 < n && OpenBefore(openKeys[child + 1], openKeys[child])) ++child;
+        if (!OpenBefore(openKeys[child], key)) break;
+        const auto c = static_cast<std::uint32_t>(child);
+        OpenPlace(slot, openList.At(c), openKeys[c]);
+        slot = c;
     }
-    OpenPlace(slot, node);
+    OpenPlace(slot, node, key);
 }
 
 }  // namespace corvane

@@ -81,15 +81,24 @@ protected:
     std::uint64_t insertions = 0;
 
 private:
-    bool OpenBefore(const Node* a, const Node* b) const {
-        return a->f < b->f || (a->f == b->f && a->order < b->order);
+    // The sort key of an open node, kept beside the list so that restoring the heap
+    // reads one small array instead of every node on the way.
+    struct OpenKey {
+        std::uint64_t order;
+        float f;
+    };
+    static bool OpenBefore(const OpenKey& a, const OpenKey& b) {
+        return a.f < b.f || (a.f == b.f && a.order < b.order);
     }
-    void OpenPlace(std::uint32_t slot, Node* node) {
+    void OpenPlace(std::uint32_t slot, Node* node, const OpenKey& key) {
         openList.At(slot) = node;
+        openKeys[slot] = key;
         node->openSlot = slot;
     }
-    void SiftUp(std::uint32_t slot, Node* node);
-    void SiftDown(std::uint32_t slot, Node* node);
+    void SiftUp(std::uint32_t slot, Node* node, OpenKey key);
+    void SiftDown(std::uint32_t slot, Node* node, OpenKey key);
+
+    OpenKey* openKeys = nullptr;  // one per open-list slot
 };
 
 }  // namespace corvane
