@@ -19,17 +19,14 @@ constexpr Step kSteps[8] = {{-1, -1, true}, {0, -1, false}, {1, -1, true}, {1, 0
 
 void AStarPlanner::BeginSearch() {
     Planner::BeginSearch();
-    if (cellNodes == nullptr) return;  // no map: the search finds no route
-    Node* start = nodes.Take();
+    if (cellEntries == nullptr) return;  // no map: the search finds no route
+    Node* start = TakeNodeFor(params.startX, params.startY);
     if (start == nullptr) return;
     start->parent = nullptr;
     start->g = 0;
     start->f = 0;  // never compared: it is alone in the list
-    start->x = params.startX;
-    start->y = params.startY;
-    cellNodes[CellIndex(start->x, start->y)] = start;
     if (!OpenInsert(start)) {
-        cellNodes[CellIndex(start->x, start->y)] = nullptr;
+        cellEntries[CellIndex(start->x, start->y)].node = 0;
         nodes.GiveBack();
     }
 }
@@ -73,10 +70,12 @@ bool AStarPlanner::Search() {
             const auto h = static_cast<float>(std::llabs(goalX - nx) + std::llabs(goalY - ny));
             const float f = (h - g) * w + g;
 
-            Node* m = cellNodes[cell];
-            if (m != nullptr) {
-                if (m->g <= g) continue;
-                if (m->openSlot != kNotOpen) {
+            CellEntry& entry = cellEntries[cell];
+            Node* m;
+            if (entry.node != 0) {
+                if (entry.g <= g) continue;
+                m = nodes.NodeAt(entry.node - 1);
+                if (IsOpen(m)) {
                     OpenRemove(m);
                 } else {
                     NodeHashIterator it(&closedSet);
@@ -84,15 +83,13 @@ bool AStarPlanner::Search() {
                     it.Erase();
                 }
             } else {
-                m = nodes.Take();
+                m = TakeNodeFor(nx, ny);
                 if (m == nullptr) return stopWithoutRoute(c);
-                m->x = nx;
-                m->y = ny;
-                cellNodes[cell] = m;
             }
             m->parent = c;
             m->g = g;
             m->f = f;
+            entry.g = g;
             if (!OpenInsert(m)) {
                 closedSet.InsertUnchecked(m);
                 return stopWithoutRoute(c);

@@ -12,12 +12,7 @@ struct Node {
     float f;        // sort key of the open list
     float g;        // cost from the start
     Node* next;     // link of its NodeHashTable bucket chain
-    // Where the planner's open list keeps it: its heap slot (kNotOpen outside the list)
-    // and its insertion number, which orders nodes of equal f (older first).
-    std::uint32_t openSlot;
-    std::uint64_t order;
+    std::uint32_t index;  // its place in the NodeFactory pool, set by the planner
 };
-
-inline constexpr std::uint32_t kNotOpen = 0xFFFFFFFFu;
 
 }  // namespace corvane

@@ -19,8 +19,10 @@ void Planner::FreeGrid() {
     costGrid = nullptr;
     delete[] openKeys;
     openKeys = nullptr;
-    delete[] cellNodes;
-    cellNodes = nullptr;
+    delete[] cellEntries;
+    cellEntries = nullptr;
+    delete[] openSlots;
+    openSlots = nullptr;
 }
 
 bool Planner::Initialize(const PlannerParams& p) {
@@ -65,16 +67,20 @@ bool Planner::Initialize(const PlannerParams& p) {
         if (costGrid[i] > 0) costGrid[i] = costGrid[i] / max + 1.0f;
 
     const auto cells32 = static_cast<std::uint32_t>(cells);
-    if (!nodes.Allocate(p.poolSize != 0 ? p.poolSize : cells32)) return false;
+    const std::uint32_t poolSize = p.poolSize != 0 ? p.poolSize : cells32;
+    if (!nodes.Allocate(poolSize)) return false;
+    // Set for each node as it is taken.
+    openSlots = new (std::nothrow) std::uint32_t[poolSize];
+    if (openSlots == nullptr) return false;
     const std::uint32_t openCapacity = p.openCapacity != 0 ? p.openCapacity : cells32;
     if (!openList.SetCapacity(openCapacity)) return false;
     openKeys = new (std::nothrow) OpenKey[openCapacity];
     if (openKeys == nullptr) return false;
     closedSet.Allocate(p.hashBits);
     if (closedSet.BucketCount() == 0) return false;
-    cellNodes = new (std::nothrow) Node*[cells];
-    if (cellNodes == nullptr) return false;
-    std::fill_n(cellNodes, cells, nullptr);
+    cellEntries = new (std::nothrow) CellEntry[cells];
+    if (cellEntries == nullptr) return false;
+    std::fill_n(cellEntries, cells, CellEntry{0, 0});
 
     params = p;
     result = nullptr;
@@ -105,13 +111,16 @@ void Planner::ReleaseNodes() {
     // emptied whole (one GiveBack per node held, as both lists' releases would do).
     const std::uint32_t taken = nodes.NextIndex();
     const std::uint64_t cells = static_cast<std::uint64_t>(params.width) * static_cast<std::uint64_t>(params.height);
-    // After a search over much of the map one sweep is cheaper than scattered stores.
-    const bool sweep = cellNodes != nullptr && taken > cells / 16;
-    if (sweep) std::fill_n(cellNodes, cells, nullptr);
-    for (std::uint32_t i = 0; i < taken; ++i) {
-        Node* node = nodes.NodeAt(i);
-        node->openSlot = kNotOpen;
-        if (cellNodes != nullptr && !sweep) cellNodes[CellIndex(node->x, node->y)] = nullptr;
+    if (cellEntries != nullptr) {
+        // After a search over much of the map one sweep is cheaper than scattered stores.
+        if (taken > cells / 16) {
+            std::fill_n(cellEntries, cells, CellEntry{0, 0});
+        } else {
+            for (std::uint32_t i = 0; i < taken; ++i) {
+                const Node* node = nodes.NodeAt(i);
+                cellEntries[CellIndex(node->x, node->y)] = CellEntry{0, 0};
+            }
+        }
     }
     openList.Clear();
     closedSet.ClearBuckets();
@@ -136,13 +145,20 @@ float Planner::CostAt(std::int32_t x, std::int32_t y) const {
     return costGrid[CellIndex(x, y)];
 }
 
+Node* Planner::TakeNodeFor(std::int32_t x, std::int32_t y) {
+    Node* const node = nodes.Take();
+    if (node == nullptr) return nullptr;
+    node->index = nodes.NextIndex() - 1;
+    node->x = x;
+    node->y = y;
+    openSlots[node->index] = kNotOpen;
+    cellEntries[CellIndex(x, y)].node = node->index + 1;
+    return node;
+}
+
 bool Planner::OpenInsert(Node* node) {
-    node->order = insertions++;
-    if (!openList.PushBack(node)) {
-        node->openSlot = kNotOpen;
-        return false;
-    }
-    SiftUp(openList.Size() - 1, node, OpenKey{node->order, node->f});
+    if (!openList.PushBack(node)) return false;
+    SiftUp(openList.Size() - 1, node, OpenKey{insertions++, node->f, node->index});
     return true;
 }
 
@@ -153,17 +169,17 @@ Node* Planner::OpenTakeBest() {
     const OpenKey lastKey = openKeys[lastSlot];
     openList.PopBack();
     if (last != best) SiftDown(0, last, lastKey);
-    best->openSlot = kNotOpen;
+    openSlots[best->index] = kNotOpen;
     return best;
 }
 
 void Planner::OpenRemove(Node* node) {
-    const std::uint32_t slot = node->openSlot;
+    const std::uint32_t slot = openSlots[node->index];
     const std::uint32_t lastSlot = openList.Size() - 1;
     Node* const last = openList.Back();
     const OpenKey lastKey = openKeys[lastSlot];
     openList.PopBack();
-    node->openSlot = kNotOpen;
+    openSlots[node->index] = kNotOpen;
     if (last == node) return;
     if (slot > 0 && OpenBefore(lastKey, openKeys[(slot - 1) / 2]))
         SiftUp(slot, last, lastKey);

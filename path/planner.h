@@ -64,6 +64,10 @@ protected:
     bool OpenInsert(Node* node);
     Node* OpenTakeBest();
     void OpenRemove(Node* node);
+    bool IsOpen(const Node* node) const { return openSlots[node->index] != kNotOpen; }
+    // Takes a node from the pool for a cell and marks the cell with it; null when the
+    // pool is used up.
+    Node* TakeNodeFor(std::int32_t x, std::int32_t y);
     void ReleaseNodes();
     void FreeGrid();
 
@@ -71,9 +75,17 @@ protected:
     NodeFactory nodes;
     PlannerParams params{};
     float* costGrid = nullptr;
-    // The one node of each cell in the current search (null: none), so that neither
-    // list has to be searched for a cell.
-    Node** cellNodes = nullptr;
+    // The one node of each cell in the current search (pool index + 1, 0 for none)
+    // with a copy of its g, so that neither list has to be searched for a cell and a
+    // neighbour that is no cheaper is passed over without touching its node.
+    struct CellEntry {
+        std::uint32_t node;
+        float g;
+    };
+    CellEntry* cellEntries = nullptr;
+    // The heap slot of each pool node in the open list, kNotOpen outside it.
+    std::uint32_t* openSlots = nullptr;
+    static constexpr std::uint32_t kNotOpen = 0xFFFFFFFFu;
     std::uint32_t searchCount = 0;
     FixedDeque<Node*> openList;
     NodeHashTable closedSet;
@@ -86,6 +98,7 @@ private:
     struct OpenKey {
         std::uint64_t order;
         float f;
+        std::uint32_t index;  // the node's pool index
     };
     static bool OpenBefore(const OpenKey& a, const OpenKey& b) {
         return a.f < b.f || (a.f == b.f && a.order < b.order);
@@ -93,7 +106,7 @@ private:
     void OpenPlace(std::uint32_t slot, Node* node, const OpenKey& key) {
         openList.At(slot) = node;
         openKeys[slot] = key;
-        node->openSlot = slot;
+        openSlots[key.index] = slot;
     }
     void SiftUp(std::uint32_t slot, Node* node, OpenKey key);
     void SiftDown(std::uint32_t slot, Node* node, OpenKey key);
