@@ -173,11 +173,17 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Run names carry their settings after the size ("BM_FindGridRoute/256/min_time:...").
+    auto timeOf = [&](const std::string& prefix) {
+        for (const auto& [name, t] : reporter.time)
+            if (name.rfind(prefix, 0) == 0) return t;
+        return 0.0;
+    };
     for (const char* size : {"256", "1024"}) {
-        const auto base = reporter.time.find(std::string("BM_PriorityQueueAStar/") + size);
-        const auto ours = reporter.time.find(std::string("BM_FindGridRoute/") + size);
-        if (base != reporter.time.end() && ours != reporter.time.end() && base->second > 0)
-            std::printf("FindGridRoute / std::priority_queue A*, %s x %s: %.2f\n", size, size, ours->second / base->second);
+        const double base = timeOf(std::string("BM_PriorityQueueAStar/") + size + "/");
+        const double ours = timeOf(std::string("BM_FindGridRoute/") + size + "/");
+        if (base > 0 && ours > 0)
+            std::printf("FindGridRoute / std::priority_queue A*, %s x %s: %.2f\n", size, size, ours / base);
     }
     benchmark::Shutdown();
     return 0;
