@@ -1,0 +1,102 @@
+#include "path/astar_planner.h"
+
+#include <bit>
+#include <cstdlib>
+
+namespace corvane {
+
+namespace {
+
+// Neighbour order: the diagonals (odd rows out in 4-connected searches) are marked.
+struct Step {
+    std::int32_t dx, dy;
+    bool diagonal;
+};
+constexpr Step kSteps[8] = {{-1, -1, true}, {0, -1, false}, {1, -1, true}, {1, 0, false},
+                            {-1, 0, false}, {-1, 1, true},  {0, 1, false}, {1, 1, true}};
+
+}  // namespace
+
+void AStarPlanner::BeginSearch() {
+    Planner::BeginSearch();
+    if (cellEntries == nullptr) return;  // no map: the search finds no route
+    Node* start = TakeNodeFor(params.startX, params.startY);
+    if (start == nullptr) return;
+    start->parent = nullptr;
+    start->g = 0;
+    start->f = 0;  // never compared: it is alone in the list
+    if (!OpenInsert(start)) {
+        cellEntries[CellIndex(start->x, start->y)].node = 0;
+        nodes.GiveBack();
+    }
+}
+
+bool AStarPlanner::Search() {
+    ++searchCount;
+    const float d = params.useDiagonalFactor ? std::bit_cast<float>(kDiagonalFactorBits) : 1.0f;
+    const float w = params.weight;
+    const std::int64_t goalX = params.goalX;
+    const std::int64_t goalY = params.goalY;
+    // The pool or the open list ran out (possible only when sized below the cell
+    // count): the search ends without a route, with every node in a list.
+    auto stopWithoutRoute = [this](Node* current) {
+        closedSet.InsertUnchecked(current);
+        finished = true;
+        result = nullptr;
+        return true;
+    };
+
+    for (;;) {
+        if (openList.IsEmpty()) {
+            finished = true;
+            return true;
+        }
+        Node* const c = OpenTakeBest();
+        if (c->x == goalX && c->y == goalY) {
+            closedSet.InsertUnchecked(c);
+            finished = true;
+            result = c;
+            return true;
+        }
+        for (const Step& step : kSteps) {
+            if (step.diagonal && !params.allowDiagonals) continue;
+            const std::int32_t nx = c->x + step.dx;
+            const std::int32_t ny = c->y + step.dy;
+            if (nx < 0 || ny < 0 || nx >= params.width || ny >= params.height) continue;
+            const std::uint64_t cell = CellIndex(nx, ny);
+            const float cost = costGrid[cell];
+            if (cost == -1.0f) continue;
+            const float g = c->g + (step.diagonal ? cost * d : cost);
+            const auto h = static_cast<float>(std::llabs(goalX - nx) + std::llabs(goalY - ny));
+            const float f = (h - g) * w + g;
+
+            CellEntry& entry = cellEntries[cell];
+            Node* m;
+            if (entry.node != 0) {
+                if (entry.g <= g) continue;
+                m = nodes.NodeAt(entry.node - 1);
+                if (IsOpen(m)) {
+                    OpenRemove(m);
+                } else {
+                    NodeHashIterator it(&closedSet);
+                    it.Find(nx, ny);
+                    it.Erase();
+                }
+            } else {
+                m = TakeNodeFor(nx, ny);
+                if (m == nullptr) return stopWithoutRoute(c);
+            }
+            m->parent = c;
+            m->g = g;
+            m->f = f;
+            entry.g = g;
+            if (!OpenInsert(m)) {
+                closedSet.InsertUnchecked(m);
+                return stopWithoutRoute(c);
+            }
+        }
+        closedSet.InsertUnchecked(c);
+    }
+}
+
+}  // namespace corvane

@@ -1,0 +1,18 @@
+// Node: one search node of the grid planner.
+#pragma once
+
+#include <cstdint>
+
+namespace corvane {
+
+struct Node {
+    Node* parent;   // the node it was reached from; null for the start
+    std::int32_t x;
+    std::int32_t y;
+    float f;        // sort key of the open list
+    float g;        // cost from the start
+    Node* next;     // link of its NodeHashTable bucket chain
+    std::uint32_t index;  // its place in the NodeFactory pool, set by the planner
+};
+
+}  // namespace corvane

@@ -1,0 +1,214 @@
+#include "path/planner.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <new>
+
+namespace corvane {
+
+Planner::Planner() = default;
+
+Planner::~Planner() {
+    ReleaseNodes();
+    result = nullptr;
+    FreeGrid();
+}
+
+void Planner::FreeGrid() {
+    delete[] costGrid;
+    costGrid = nullptr;
+    delete[] openKeys;
+    openKeys = nullptr;
+    delete[] cellEntries;
+    cellEntries = nullptr;
+    delete[] openSlots;
+    openSlots = nullptr;
+}
+
+bool Planner::Initialize(const PlannerParams& p) {
+    if (p.startX < 0 || p.startX >= p.width || p.goalX < 0 || p.goalX >= p.width) return false;
+    if (p.startY < 0 || p.startY >= p.height || p.goalY < 0 || p.goalY >= p.height) return false;
+    if (p.startX == p.goalX && p.startY == p.goalY) return false;
+    if (p.map == nullptr) return false;
+
+    // Nodes of an unfinished search belong to the pool that is about to be replaced.
+    ReleaseNodes();
+    FreeGrid();
+    searchCount = 0;
+    result = nullptr;
+    params = PlannerParams{};
+
+    const std::uint64_t cells = static_cast<std::uint64_t>(p.width) * static_cast<std::uint64_t>(p.height);
+    // The pool and the open list count their elements in 32 bits.
+    if (cells > UINT32_MAX) return false;
+    costGrid = new (std::nothrow) float[cells];
+    if (costGrid == nullptr) return false;
+
+    float max = 0;
+    for (std::int32_t y = 0; y < p.height; ++y) {
+        for (std::int32_t x = 0; x < p.width; ++x) {
+            const std::uint64_t i = static_cast<std::uint64_t>(x) + static_cast<std::uint64_t>(y) * p.width;
+            double v = p.map[i];
+            float cost = -1.0f;
+            if (v > 0) {
+                // Clamped so that an infinite or huge value still gives finite costs.
+                v = std::min(v, static_cast<double>(FLT_MAX));
+                const float f = static_cast<float>(v);
+                if (f > 0) {
+                    cost = f;
+                    if (f > max) max = f;
+                }
+            }
+            costGrid[i] = cost;
+        }
+    }
+    if (!(max > 0)) return false;
+    for (std::uint64_t i = 0; i < cells; ++i)
+        if (costGrid[i] > 0) costGrid[i] = costGrid[i] / max + 1.0f;
+
+    const auto cells32 = static_cast<std::uint32_t>(cells);
+    const std::uint32_t poolSize = p.poolSize != 0 ? p.poolSize : cells32;
+    if (!nodes.Allocate(poolSize)) return false;
+    // Set for each node as it is taken.
+    openSlots = new (std::nothrow) std::uint32_t[poolSize];
+    if (openSlots == nullptr) return false;
+    const std::uint32_t openCapacity = p.openCapacity != 0 ? p.openCapacity : cells32;
+    if (!openList.SetCapacity(openCapacity)) return false;
+    openKeys = new (std::nothrow) OpenKey[openCapacity];
+    if (openKeys == nullptr) return false;
+    closedSet.Allocate(p.hashBits);
+    if (closedSet.BucketCount() == 0) return false;
+    cellEntries = new (std::nothrow) CellEntry[cells];
+    if (cellEntries == nullptr) return false;
+    std::fill_n(cellEntries, cells, CellEntry{0, 0});
+
+    params = p;
+    result = nullptr;
+    if (!(params.weight >= 0)) params.weight = 0;
+    if (params.weight > 1) params.weight = 1;
+    searchCount = 0;
+    finished = true;
+    return true;
+}
+
+void Planner::BeginSearch() {
+    // Nodes left by a search that was not ended would stay marked in their cells.
+    ReleaseNodes();
+    finished = false;
+    searchCount = 0;
+    result = nullptr;
+}
+
+void Planner::EndSearch() {
+    ReleaseNodes();
+    result = nullptr;
+    finished = true;
+}
+
+void Planner::ReleaseNodes() {
+    // Every node handed out since the pool's first one lies in one of the two lists, so
+    // the nodes to unmark are the pool's first ones, in memory order, and the lists are
+    // emptied whole (one GiveBack per node held, as both lists' releases would do).
+    const std::uint32_t taken = nodes.NextIndex();
+    const std::uint64_t cells = static_cast<std::uint64_t>(params.width) * static_cast<std::uint64_t>(params.height);
+    if (cellEntries != nullptr) {
+        // After a search over much of the map one sweep is cheaper than scattered stores.
+        if (taken > cells / 16) {
+            std::fill_n(cellEntries, cells, CellEntry{0, 0});
+        } else {
+            for (std::uint32_t i = 0; i < taken; ++i) {
+                const Node* node = nodes.NodeAt(i);
+                cellEntries[CellIndex(node->x, node->y)] = CellEntry{0, 0};
+            }
+        }
+    }
+    openList.Clear();
+    closedSet.ClearBuckets();
+    for (std::uint32_t i = 0; i < taken; ++i) nodes.GiveBack();
+    insertions = 0;
+}
+
+float Planner::GetPathCost() const { return result != nullptr ? result->g : -1.0f; }
+
+std::uint32_t Planner::GetPathNodeCount() const {
+    std::uint32_t n = 0;
+    for (const Node* node = result; node != nullptr; node = node->parent) ++n;
+    return n;
+}
+
+std::uint32_t Planner::GetOpenCount() const { return openList.Size(); }
+
+std::uint32_t Planner::GetClosedCount() const { return closedSet.Count(); }
+
+float Planner::CostAt(std::int32_t x, std::int32_t y) const {
+    if (costGrid == nullptr || x < 0 || y < 0 || x >= params.width || y >= params.height) return -1.0f;
+    return costGrid[CellIndex(x, y)];
+}
+
+Node* Planner::TakeNodeFor(std::int32_t x, std::int32_t y) {
+    Node* const node = nodes.Take();
+    if (node == nullptr) return nullptr;
+    node->index = nodes.NextIndex() - 1;
+    node->x = x;
+    node->y = y;
+    openSlots[node->index] = kNotOpen;
+    cellEntries[CellIndex(x, y)].node = node->index + 1;
+    return node;
+}
+
+bool Planner::OpenInsert(Node* node) {
+    if (!openList.PushBack(node)) return false;
+    SiftUp(openList.Size() - 1, node, OpenKey{insertions++, node->f, node->index});
+    return true;
+}
+
+Node* Planner::OpenTakeBest() {
+    Node* const best = openList.At(0);
+    const std::uint32_t lastSlot = openList.Size() - 1;
+    Node* const last = openList.Back();
+    const OpenKey lastKey = openKeys[lastSlot];
+    openList.PopBack();
+    if (last != best) SiftDown(0, last, lastKey);
+    openSlots[best->index] = kNotOpen;
+    return best;
+}
+
+void Planner::OpenRemove(Node* node) {
+    const std::uint32_t slot = openSlots[node->index];
+    const std::uint32_t lastSlot = openList.Size() - 1;
+    Node* const last = openList.Back();
+    const OpenKey lastKey = openKeys[lastSlot];
+    openList.PopBack();
+    openSlots[node->index] = kNotOpen;
+    if (last == node) return;
+    if (slot > 0 && OpenBefore(lastKey, openKeys[(slot - 1) / 2]))
+        SiftUp(slot, last, lastKey);
+    else
+        SiftDown(slot, last, lastKey);
+}
+
+void Planner::SiftUp(std::uint32_t slot, Node* node, OpenKey key) {
+    while (slot > 0) {
+        const std::uint32_t up = (slot - 1) / 2;
+        if (!OpenBefore(key, openKeys[up])) break;
+        OpenPlace(slot, openList.At(up), openKeys[up]);
+        slot = up;
+    }
+    OpenPlace(slot, node, key);
+}
+
+void Planner::SiftDown(std::uint32_t slot, Node* node, OpenKey key) {
+    const std::uint64_t n = openList.Size();
+    for (;;) {
+        std::uint64_t child = 2 * static_cast<std::uint64_t>(slot) + 1;
+        if (child >= n) break;
+        if (child + 1 < n && OpenBefore(openKeys[child + 1], openKeys[child])) ++child;
+        if (!OpenBefore(openKeys[child], key)) break;
+        const auto c = static_cast<std::uint32_t>(child);
+        OpenPlace(slot, openList.At(c), openKeys[c]);
+        slot = c;
+    }
+    OpenPlace(slot, node, key);
+}
+
+}  // namespace corvane

@@ -1,0 +1,117 @@
+// Planner: a best-first search over a cost grid, with its node pool, open list and
+// closed set sized once by Initialize so that a search allocates nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "path/fixed_deque.h"
+#include "path/node.h"
+#include "path/node_factory.h"
+#include "path/node_hash_table.h"
+
+namespace corvane {
+
+struct PlannerParams {
+    std::int32_t startX, startY, goalX, goalY;
+    std::uint8_t useDiagonalFactor;
+    std::uint8_t allowDiagonals;
+    std::uint32_t poolSize;      // 0: width x height
+    std::uint32_t openCapacity;  // 0: width x height
+    std::uint32_t hashBits;
+    float weight;                // 0 orders by g alone, 0.5 like g + h, 1 by h alone
+    std::int32_t width, height;
+    const double* map;           // cell (x, y) at x + y x width
+};
+
+// The step factor of a diagonal move: one float step above the nearest to sqrt(2).
+inline constexpr std::uint32_t kDiagonalFactorBits = 0x3FB504F4u;
+
+class Planner {
+public:
+    Planner();
+    Planner(const Planner&) = delete;
+    Planner& operator=(const Planner&) = delete;
+    virtual ~Planner();
+
+    // False for a start or goal outside the map, start = goal, a map without any
+    // value above 0, or storage that cannot be had.
+    bool Initialize(const PlannerParams& params);
+    virtual void BeginSearch();
+    // Runs the search to its end; a route exists when Result() is then not null.
+    virtual bool Search() = 0;
+    // Gives every node back and empties both lists.
+    virtual void EndSearch();
+
+    float GetPathCost() const;
+    std::uint32_t GetPathNodeCount() const;
+    std::uint32_t GetOpenCount() const;
+    std::uint32_t GetClosedCount() const;
+    const Node* Result() const { return result; }
+    bool IsFinished() const { return finished; }
+    std::uint32_t SearchCount() const { return searchCount; }
+    const PlannerParams& Params() const { return params; }
+    // The step cost into a cell: -1 for a blocked one.
+    float CostAt(std::int32_t x, std::int32_t y) const;
+
+protected:
+    std::uint64_t CellIndex(std::int32_t x, std::int32_t y) const {
+        return static_cast<std::uint64_t>(x) +
+               static_cast<std::uint64_t>(y) * static_cast<std::uint64_t>(params.width);
+    }
+    // The open list is a binary heap in the deque, ordered by f and then by insertion,
+    // which takes nodes out in the order of a list kept sorted by f where a new node
+    // goes in front of the ones of equal f.
+    bool OpenInsert(Node* node);
+    Node* OpenTakeBest();
+    void OpenRemove(Node* node);
+    bool IsOpen(const Node* node) const { return openSlots[node->index] != kNotOpen; }
+    // Takes a node from the pool for a cell and marks the cell with it; null when the
+    // pool is used up.
+    Node* TakeNodeFor(std::int32_t x, std::int32_t y);
+    void ReleaseNodes();
+    void FreeGrid();
+
+    bool finished = true;
+    NodeFactory nodes;
+    PlannerParams params{};
+    float* costGrid = nullptr;
+    // The one node of each cell in the current search (pool index + 1, 0 for none)
+    // with a copy of its g, so that neither list has to be searched for a cell and a
+    // neighbour that is no cheaper is passed over without touching its node.
+    struct CellEntry {
+        std::uint32_t node;
+        float g;
+    };
+    CellEntry* cellEntries = nullptr;
+    // The heap slot of each pool node in the open list, kNotOpen outside it.
+    std::uint32_t* openSlots = nullptr;
+    static constexpr std::uint32_t kNotOpen = 0xFFFFFFFFu;
+    std::uint32_t searchCount = 0;
+    FixedDeque<Node*> openList;
+    NodeHashTable closedSet;
+    Node* result = nullptr;
+    std::uint64_t insertions = 0;
+
+private:
+    // The sort key of an open node, kept beside the list so that restoring the heap
+    // reads one small array instead of every node on the way.
+    struct OpenKey {
+        std::uint64_t order;
+        float f;
+        std::uint32_t index;  // the node's pool index
+    };
+    static bool OpenBefore(const OpenKey& a, const OpenKey& b) {
+        return a.f < b.f || (a.f == b.f && a.order < b.order);
+    }
+    void OpenPlace(std::uint32_t slot, Node* node, const OpenKey& key) {
+        openList.At(slot) = node;
+        openKeys[slot] = key;
+        openSlots[key.index] = slot;
+    }
+    void SiftUp(std::uint32_t slot, Node* node, OpenKey key);
+    void SiftDown(std::uint32_t slot, Node* node, OpenKey key);
+
+    OpenKey* openKeys = nullptr;  // one per open-list slot
+};
+
+}  // namespace corvane
