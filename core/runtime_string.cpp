@@ -1,5 +1,6 @@
 #include "core/runtime_string.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,64 @@ constexpr std::uint32_t kMaxReserve = 0xFFFFFFFFu - kGrowthStep;
 std::uint32_t AddLengths(std::uint32_t a, std::uint32_t b) {
     if (b > kMaxReserve || a > kMaxReserve - b) StringStorageFailure();
     return a + b;
+}
+
+// The capacity is the string's logical size, in the steps of 512 that every user
+// relies on. Underneath, a buffer of that capacity has the next power of two bytes, so
+// that a string growing in 512-byte steps is moved only when it doubles, whatever other
+// allocations happen between its steps.
+std::size_t StorageFor(std::uint32_t capacity) {
+    return static_cast<std::size_t>(std::bit_ceil(static_cast<std::uint64_t>(capacity)));
+}
+
+// Most strings never outgrow their first 512 bytes, and the frame loop makes and drops
+// them by the hundred: released 512-byte buffers are kept per thread for the next string.
+constexpr std::size_t kSmallStorage = 512;
+constexpr std::uint32_t kCachedBlocks = 256;
+
+struct BlockCache {
+    char* head = nullptr;  // each kept block starts with the pointer to the next one
+    std::uint32_t count = 0;
+    ~BlockCache() {
+        while (head) {
+            char* next;
+            std::memcpy(&next, head, sizeof next);
+            std::free(head);
+            head = next;
+        }
+        // Strings that outlive the thread's cache (globals at exit) free their buffers.
+        count = kCachedBlocks;
+    }
+};
+
+thread_local BlockCache blockCache;
+
+char* AllocateStorage(std::uint32_t capacity) {
+    const std::size_t bytes = StorageFor(capacity);
+    if (bytes == kSmallStorage) {
+        BlockCache& cache = blockCache;
+        if (char* block = cache.head) {
+            std::memcpy(&cache.head, block, sizeof cache.head);
+            --cache.count;
+            return block;
+        }
+    }
+    char* block = static_cast<char*>(std::malloc(bytes));
+    if (!block) StringStorageFailure();
+    return block;
+}
+
+void ReleaseStorage(char* block, std::uint32_t capacity) {
+    if (StorageFor(capacity) == kSmallStorage) {
+        BlockCache& cache = blockCache;
+        if (cache.count < kCachedBlocks) {
+            std::memcpy(block, &cache.head, sizeof cache.head);
+            cache.head = block;
+            ++cache.count;
+            return;
+        }
+    }
+    std::free(block);
 }
 
 std::uint32_t TextLength(const char* text) {
@@ -137,7 +196,7 @@ RuntimeString::RuntimeString(float value) : RuntimeString() { Assign(value); }
 RuntimeString::RuntimeString(double value) : RuntimeString() { Assign(value); }
 
 RuntimeString::~RuntimeString() {
-    if (OwnsBuffer()) std::free(buffer);
+    if (OwnsBuffer()) ReleaseStorage(buffer, capacity);
     buffer = nullptr;
     capacity = 0;
     length = 0;
@@ -229,14 +288,12 @@ void RuntimeString::Reserve(std::uint32_t n) {
     if (n > kMaxReserve) StringStorageFailure();
     const std::uint32_t grown = n / kGrowthStep * kGrowthStep + kGrowthStep;
     if (!OwnsBuffer()) {
-        char* fresh = static_cast<char*>(std::malloc(grown));
-        if (!fresh) StringStorageFailure();
+        char* fresh = AllocateStorage(grown);
         fresh[0] = '\0';
         buffer = fresh;
-    } else {
-        // realloc keeps every old byte and often grows in place, which keeps building
-        // long texts in 512-byte steps cheap.
-        char* moved = static_cast<char*>(std::realloc(buffer, grown));
+    } else if (StorageFor(grown) != StorageFor(capacity)) {
+        // realloc keeps every old byte.
+        char* moved = static_cast<char*>(std::realloc(buffer, StorageFor(grown)));
         if (!moved) StringStorageFailure();
         buffer = moved;
     }
@@ -269,11 +326,10 @@ void RuntimeString::RecountLength() {
 void RuntimeString::AssignExact(const char* text) {
     const std::uint32_t n = TextLength(text);
     // The new buffer is filled before the old one goes: the text may be our own.
-    char* fresh = static_cast<char*>(std::malloc(static_cast<std::size_t>(n) + 1));
-    if (!fresh) StringStorageFailure();
+    char* fresh = AllocateStorage(n + 1);
     if (n) std::memcpy(fresh, text, n);
     fresh[n] = '\0';
-    if (OwnsBuffer()) std::free(buffer);
+    if (OwnsBuffer()) ReleaseStorage(buffer, capacity);
     buffer = fresh;
     length = n;
     capacity = n + 1;

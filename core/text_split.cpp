@@ -1,6 +1,8 @@
 #include "core/text_split.h"
 
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "core/grow_array.h"
 
@@ -29,11 +31,21 @@ double SplitString(RuntimeString text, RuntimeArray<RuntimeString>& result,
         std::memcpy(out, start, n);
         out[n] = '\0';
         piece.RecountLength();
-        pieces.Append(piece);
+        pieces.Append(std::move(piece));
     }
 
     result.Dimension(pieces.count, 0, 0, 0);
-    for (std::int32_t i = 0; i < pieces.count; ++i) result.At(i) = pieces[i];
+    for (std::int32_t i = 0; i < pieces.count; ++i) {
+        RuntimeString& element = result.At(i);
+        if (element.Capacity() == 0) {
+            // A fresh element assigned a piece would get the piece's own capacity (each
+            // piece was made at its length), so it takes the piece over instead.
+            std::destroy_at(&element);
+            std::construct_at(&element, std::move(pieces[i]));
+        } else {
+            element = pieces[i];
+        }
+    }
     return pieces.count;
 }
 
