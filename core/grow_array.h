@@ -101,7 +101,7 @@ struct GrowArray {
             T saved;
             saved = value;
             Reserve(count + 1);
-            data[count] = saved;
+            Replace(data[count], saved);  // a fresh place after the growth
         } else {
             data[count] = value;
         }
@@ -154,7 +154,7 @@ private:
         }
     }
 
-    // `place` is a fresh default element: it becomes `from`'s value by moving.
+    // `place` is a default element: it becomes `from`'s value by moving.
     static void Replace(T& place, T& from) {
         if constexpr (std::is_move_constructible_v<T>) {
             std::destroy_at(&place);

@@ -95,24 +95,25 @@ struct RuntimeArray {
         }
         RuntimeArray temp;
         temp.Dimension(s0, s1, s2, s3);
+        // The old block goes afterwards: its elements move into the new one.
         if (dimensionCount > 0) {
             for (std::int32_t i = 0; i < c0; ++i) {
                 if (c1 == 0) {
-                    temp.At(i) = At(i);
+                    TakeOver(temp.At(i), At(i));
                     continue;
                 }
                 for (std::int32_t j = 0; j < c1; ++j) {
                     if (c2 == 0) {
-                        temp.At(i, j) = At(i, j);
+                        TakeOver(temp.At(i, j), At(i, j));
                         continue;
                     }
                     for (std::int32_t k = 0; k < c2; ++k) {
                         if (c3 == 0) {
-                            temp.At(i, j, k) = At(i, j, k);
+                            TakeOver(temp.At(i, j, k), At(i, j, k));
                             continue;
                         }
                         for (std::int32_t l = 0; l < c3; ++l)
-                            temp.At(i, j, k, l) = At(i, j, k, l);
+                            TakeOver(temp.At(i, j, k, l), At(i, j, k, l));
                     }
                 }
             }
@@ -144,13 +145,7 @@ struct RuntimeArray {
         Redimension(static_cast<double>(size0) + 1, 0, 0, 0);
         // The new element is a fresh default: taking over the saved copy leaves it just
         // as assigning the copy would.
-        T& last = At(size0 - 1);
-        if constexpr (std::is_nothrow_move_constructible_v<T>) {
-            std::destroy_at(&last);
-            ::new (static_cast<void*>(&last)) T(std::move(saved));
-        } else {
-            last = saved;
-        }
+        TakeOver(At(size0 - 1), saved);
     }
 
     // Removes slice `index` of the first dimension and closes the gap.
@@ -215,6 +210,17 @@ private:
         for (std::int32_t n = capacity; n > 0; --n) std::destroy_at(data + n - 1);
         ::operator delete(static_cast<void*>(data));
         data = nullptr;
+    }
+
+    // `fresh` is a fresh default element: it takes over `from`'s value, moving it where
+    // the type can be moved.
+    static void TakeOver(T& fresh, T& from) {
+        if constexpr (std::is_nothrow_move_constructible_v<T>) {
+            std::destroy_at(&fresh);
+            ::new (static_cast<void*>(&fresh)) T(std::move(from));
+        } else {
+            fresh = from;
+        }
     }
 
     static void Refresh(T& element) {
