@@ -91,7 +91,7 @@ inline bool ArrayOverlapIsPrefix(std::int32_t dimensionCount, const std::int32_t
 
 // Overlaps up to this many bytes are rebuilt in a new block, as re-dimensioning always
 // did; larger ones stay where they are.
-inline constexpr std::size_t kArrayInPlaceBytes = 4096;
+inline constexpr std::size_t kArrayInPlaceBytes = 256;
 
 struct NumberArray {
     double* data = nullptr;           // inlineBuffer, a heap block, or null

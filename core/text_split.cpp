@@ -1,6 +1,7 @@
 #include "core/text_split.h"
 
 #include <cstring>
+#include <string>
 #include <memory>
 #include <utility>
 
@@ -25,13 +26,8 @@ double SplitString(RuntimeString text, RuntimeArray<RuntimeString>& result,
         }
         const char* start = p;
         while (*p != '\0' && !isDelimiter[static_cast<unsigned char>(*p)]) ++p;
-        const auto n = static_cast<std::uint32_t>(p - start);
-        RuntimeString piece;
-        char* out = piece.GetBuffer(n);
-        std::memcpy(out, start, n);
-        out[n] = '\0';
-        piece.RecountLength();
-        pieces.Append(std::move(piece));
+        const std::string bytes(start, p);
+        pieces.Append(RuntimeString(bytes.c_str()));
     }
 
     result.Dimension(pieces.count, 0, 0, 0);
