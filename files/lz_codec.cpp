@@ -3,6 +3,7 @@
 #include <lzo/lzo1x.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -49,7 +50,7 @@ void StoreU32(std::uint8_t* p, std::uint32_t v) {
 LzCodec::~LzCodec() { ClearOutput(); }
 
 void LzCodec::ClearOutput() {
-    delete[] output;
+    std::free(output);
     output = nullptr;
     outputLength = 0;
     outputCapacity = 0;
@@ -62,9 +63,9 @@ void LzCodec::ReserveOutput(std::int64_t bytes) {
     std::int64_t capacity = std::max<std::int64_t>({bytes, 2 * static_cast<std::int64_t>(outputCapacity), 4096});
     capacity = std::min<std::int64_t>(capacity, std::numeric_limits<std::int32_t>::max());
     if (capacity < bytes) throw std::bad_alloc();
-    auto* grown = new std::uint8_t[static_cast<std::size_t>(capacity)];
-    if (outputLength > 0) std::memcpy(grown, output, static_cast<std::size_t>(outputLength));
-    delete[] output;
+    // realloc moves large blocks by remapping their pages, not by copying them.
+    auto* grown = static_cast<std::uint8_t*>(std::realloc(output, static_cast<std::size_t>(capacity)));
+    if (!grown) throw std::bad_alloc();
     output = grown;
     outputCapacity = static_cast<std::int32_t>(capacity);
 }
@@ -106,7 +107,8 @@ std::int32_t LzCodec::CompressLzo(const std::uint8_t* data, std::int32_t length)
     // liblzo2's documented worst case for LZO1X, behind the 4-byte header.
     const std::int64_t worst = 4 + static_cast<std::int64_t>(length) + length / 16 + 64 + 3;
     if (worst > std::numeric_limits<std::int32_t>::max()) return 0;
-    output = new std::uint8_t[static_cast<std::size_t>(worst)];
+    output = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(worst)));
+    if (!output) throw std::bad_alloc();
     outputCapacity = static_cast<std::int32_t>(worst);
     static const std::uint8_t kNothing = 0;
     lzo_uint packed = 0;
@@ -128,7 +130,7 @@ std::uint32_t LzCodec::DecompressLzo(const std::uint8_t* data, std::int32_t stor
         return 0;
     }
     // At least one byte, so the decompressor always gets a real buffer.
-    output = new (std::nothrow) std::uint8_t[std::max<std::uint32_t>(expected, 1)];
+    output = static_cast<std::uint8_t*>(std::malloc(std::max<std::uint32_t>(expected, 1)));
     if (!output) {
         decodeFailed = 1;
         return 0;
@@ -156,7 +158,7 @@ std::int32_t LzCodec::CompressOwn(const std::uint8_t* data, std::int32_t length)
     // since after their 16 newest entries they try every older position. Only matches
     // of 3 or more bytes are used, so candidates are found through the chain of
     // positions with the same first three bytes instead (newest first).
-    constexpr std::int32_t kHashBits = 15;
+    constexpr std::int32_t kHashBits = 12;  // the window holds only 2047 positions
     std::vector<std::int32_t> head(std::size_t{1} << kHashBits, -1);
     std::int32_t previous[2048];
     auto hash3 = [&](std::int32_t q) {
@@ -274,6 +276,9 @@ void LzCodec::FillChainHeads(const std::uint8_t* data, std::int32_t n) {
 std::uint32_t LzCodec::DecompressOwn(const std::uint8_t* data, std::int32_t storedSize) {
     const std::int32_t size = data ? std::max(storedSize, 0) : 0;
     std::int32_t at = 0;
+    // Room for a typical ratio up front; the output then grows by doubling.
+    ReserveOutput(std::min<std::int64_t>(static_cast<std::int64_t>(size) * 4 + 8 * kMaxMatch,
+                                         std::numeric_limits<std::int32_t>::max()));
     // Every read is bounded by the stored size; a stream that runs out before its
     // end item, or refers to bytes before the first output byte, is damaged.
     auto decode = [&]() -> bool {
@@ -302,7 +307,12 @@ std::uint32_t LzCodec::DecompressOwn(const std::uint8_t* data, std::int32_t stor
                 const std::int32_t back = ((distance - 1) & 2047) + 1;
                 std::uint8_t* to = output + outputLength;
                 const std::uint8_t* from = to - back;
-                for (std::int32_t i = 0; i < count; ++i) to[i] = from[i];
+                if (back >= kMaxMatch) {
+                    // No overlap: one fixed-size copy (the group's room covers the spare bytes).
+                    std::memcpy(to, from, kMaxMatch);
+                } else {
+                    for (std::int32_t i = 0; i < count; ++i) to[i] = from[i];
+                }
                 outputLength += count;
             }
         }
