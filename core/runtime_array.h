@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -77,6 +78,24 @@ struct RuntimeArray {
     // result is that of building a new block; a large overlap that keeps its places
     // stays where it is, and only the places around it are reset.
     void Redimension(double s0, double s1 = 0, double s2 = 0, double s3 = 0) {
+        // The common case, a one-dimensional array grown or shrunk in place: the same
+        // result as the general path below, without its shape arithmetic.
+        if (s1 == 0 && s2 == 0 && s3 == 0 && size1 == 0 && size2 == 0 && size3 == 0 && data != nullptr &&
+            s0 >= 1 && s0 < 2147483584.0) {
+            const std::int32_t n = TruncToInt32(s0);
+            const std::int32_t kept = std::min(size0, n);
+            const std::int32_t newCapacity = n / 64 * 64 + 64;
+            if (newCapacity <= allocated && static_cast<std::size_t>(kept) * sizeof(T) > kArrayInPlaceBytes) {
+                ResizeInPlace(newCapacity, kept);
+                size0 = n;
+                stride1 = n;
+                stride2 = 0;
+                stride3 = 0;
+                dimensionCount = 1;
+                freshFrom = std::min(n, capacity);
+                return;
+            }
+        }
         const std::int32_t c0 = std::min(size0, TruncToInt32(s0));
         const std::int32_t c1 = std::min(size1, TruncToInt32(s1));
         const std::int32_t c2 = std::min(size2, TruncToInt32(s2));
@@ -140,6 +159,13 @@ struct RuntimeArray {
     // old block goes, so an element of this same array appends correctly.
     void Append(const T& value) {
         if (size1 != 0) RaiseArrayOperationError();
+        const std::less<const T*> before;
+        if (data == nullptr || before(&value, data) || !before(&value, data + capacity)) {
+            // Not an element of this array: it survives the re-dimensioning as it is.
+            Redimension(static_cast<double>(size0) + 1, 0, 0, 0);
+            At(size0 - 1) = value;
+            return;
+        }
         T saved;
         saved = value;
         Redimension(static_cast<double>(size0) + 1, 0, 0, 0);
@@ -243,15 +269,22 @@ private:
             data = block;
             allocated = static_cast<std::int32_t>(room);
         } else {
-            // Places that may hold something other than a fresh default are reset.
-            const std::int32_t dirtyEnd = std::min(freshFrom, std::min(capacity, newCapacity));
-            for (std::int32_t n = kept; n < dirtyEnd; ++n) Refresh(data[n]);
-            for (std::int32_t n = capacity; n > newCapacity; --n) std::destroy_at(data + n - 1);
-            for (std::int32_t n = capacity; n < newCapacity; ++n) ::new (static_cast<void*>(data + n)) T();
+            ResizeInPlace(newCapacity, kept);
         }
         capacity = newCapacity;
         ApplyArrayShape(*this, shape);
         freshFrom = ElementCount();
+    }
+
+    // Within the storage: the places past the kept elements become fresh defaults, as
+    // in a new block, and the capacity becomes `newCapacity`.
+    void ResizeInPlace(std::int32_t newCapacity, std::int32_t kept) {
+        // Places that may hold something other than a fresh default are reset.
+        const std::int32_t dirtyEnd = std::min(freshFrom, std::min(capacity, newCapacity));
+        for (std::int32_t n = kept; n < dirtyEnd; ++n) Refresh(data[n]);
+        for (std::int32_t n = capacity; n > newCapacity; --n) std::destroy_at(data + n - 1);
+        for (std::int32_t n = capacity; n < newCapacity; ++n) ::new (static_cast<void*>(data + n)) T();
+        capacity = newCapacity;
     }
 
     void Copy(AssignFunction assign, std::int32_t destination, std::int32_t source,
