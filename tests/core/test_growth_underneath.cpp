@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -228,4 +229,35 @@ TEST(GrowthUnderneath, SplittingManyWordsGivesEveryPieceInOrder) {
         ASSERT_STREQ(pieces.At(i).CStr(), Word(i).c_str());
         ASSERT_EQ(pieces.At(i).Capacity(), 512u);
     }
+}
+
+TEST(GrowthUnderneath, BytesAnywhereBelowTheCapacityOfAShortStringCanBeSetAndRead) {
+    RuntimeString s("abc");
+    ASSERT_EQ(s.Capacity(), 512u);
+    s.SetCharAt(300, 'x');
+    EXPECT_EQ(s.CharAt(300), 'x');
+    EXPECT_STREQ(s.CStr(), "abc");
+    EXPECT_EQ(s.Length(), 3u);
+    s.SetCharAt(3, 'y');  // over the zero byte, then a new end
+    s.SetCharAt(4, 0);
+    s.RecountLength();
+    EXPECT_STREQ(s.CStr(), "abcy");
+    s.SetCharAt(511, 'z');  // the last byte of the capacity
+    EXPECT_EQ(s.CharAt(511), 'z');
+    s.TruncateAt(2);
+    EXPECT_STREQ(s.CStr(), "ab");
+    EXPECT_EQ(s.Capacity(), 512u);
+
+    const std::string longer(1000, 'q');
+    s += longer.c_str();
+    EXPECT_EQ(s.Capacity(), 1024u);  // 1002 bytes
+    EXPECT_EQ(std::string(s.CStr()), "ab" + longer);
+
+    // A whole capacity filled through GetBuffer with no zero byte keeps every byte.
+    RuntimeString t("short");
+    char* p = t.GetBuffer(5);
+    std::memset(p, 'k', t.Capacity());
+    t.RecountLength();
+    EXPECT_EQ(t.Length(), 512u);
+    EXPECT_EQ(std::string(t.CStr()), std::string(512, 'k'));
 }
