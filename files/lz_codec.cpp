@@ -276,9 +276,27 @@ void LzCodec::FillChainHeads(const std::uint8_t* data, std::int32_t n) {
 std::uint32_t LzCodec::DecompressOwn(const std::uint8_t* data, std::int32_t storedSize) {
     const std::int32_t size = data ? std::max(storedSize, 0) : 0;
     std::int32_t at = 0;
-    // Room for a typical ratio up front; the output then grows by doubling.
-    ReserveOutput(std::min<std::int64_t>(static_cast<std::int64_t>(size) * 4 + 8 * kMaxMatch,
-                                         std::numeric_limits<std::int32_t>::max()));
+    // One pass over the items gives the output's size, so the output is allocated once,
+    // as for mode 1 (the decoding below still checks its room group by group).
+    std::int64_t produced = 0;
+    for (std::int32_t q = 0; q < size && produced < std::numeric_limits<std::int32_t>::max();) {
+        const std::uint8_t flags = data[q++];
+        for (int bit = 0; bit < 8 && q < size; ++bit) {
+            if ((flags & (0x80 >> bit)) == 0) {
+                ++q;
+                ++produced;
+                continue;
+            }
+            const std::uint8_t b0 = data[q++];
+            if (b0 == 0) {
+                q = size;
+                break;
+            }
+            ++q;
+            produced += (b0 & 0x0F) + 2;
+        }
+    }
+    ReserveOutput(std::min<std::int64_t>(produced + 8 * kMaxMatch, std::numeric_limits<std::int32_t>::max()));
     // Every read is bounded by the stored size; a stream that runs out before its
     // end item, or refers to bytes before the first output byte, is damaged.
     auto decode = [&]() -> bool {
