@@ -2,12 +2,22 @@
 //
 // Users append in place (Reserve(count + 1), assign, count + 1) and remove by moving
 // elements down and lowering the count; only Clear gives the block back. Every
-// element of the block is a constructed T, not only the first `count`.
+// element of the block up to `capacity` is a constructed T, not only the first `count`.
+//
+// `capacity` follows the growth rule (initial capacity, then whole growth steps). The
+// storage underneath grows geometrically once the elements in use outgrow a few
+// kilobytes, so that appending stays amortised O(1) whatever the step: a growth then
+// only constructs the new places. Smaller arrays get a new block at every growth, as
+// they always did. Elements change blocks by moving, not copying.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 namespace corvane {
 
@@ -21,9 +31,24 @@ struct GrowArray {
     std::int32_t capacity = 0;
     std::int32_t growthStep = 128;
     std::int32_t initialCapacity = 512;
+    // Places in the storage under `data`; those from `capacity` on are not constructed.
+    std::int32_t allocated = 0;
 
     GrowArray() = default;
     GrowArray(const GrowArray& other) { CopyFrom(other); }
+    // Takes over the other array's block and growth rule; the other is left empty.
+    GrowArray(GrowArray&& other) noexcept
+        : data(other.data),
+          count(other.count),
+          capacity(other.capacity),
+          growthStep(other.growthStep),
+          initialCapacity(other.initialCapacity),
+          allocated(other.allocated) {
+        other.data = nullptr;
+        other.count = 0;
+        other.capacity = 0;
+        other.allocated = 0;
+    }
     GrowArray& operator=(const GrowArray& other) {
         if (this != &other) CopyFrom(other);
         return *this;
@@ -43,14 +68,30 @@ struct GrowArray {
             newCapacity = step * (n / step + 1);
         }
         if (newCapacity > INT32_MAX) GrowArrayStorageFailed();
-        T* block = new (std::nothrow) T[static_cast<std::size_t>(newCapacity)]();
-        if (block == nullptr) GrowArrayStorageFailed();
-        if (data != nullptr) {
-            for (std::int32_t i = 0; i < count; ++i) block[i] = data[i];
-            delete[] data;  // destroys the old elements last first
+        const auto grown = static_cast<std::int32_t>(newCapacity);
+        if (data != nullptr && grown <= allocated && !SmallInUse()) {
+            // Room enough underneath: the places past the elements in use become fresh
+            // defaults, as in a new block, and the new places are constructed.
+            for (std::int32_t i = count; i < capacity; ++i) {
+                std::destroy_at(data + i);
+                ::new (static_cast<void*>(data + i)) T();
+            }
+            for (std::int32_t i = capacity; i < grown; ++i) ::new (static_cast<void*>(data + i)) T();
+            capacity = grown;
+            return;
         }
+        std::int64_t room = grown;
+        if (data != nullptr && !SmallInUse()) room = std::max<std::int64_t>(room, 2 * static_cast<std::int64_t>(allocated));
+        if (room > INT32_MAX) room = grown;
+        T* block = static_cast<T*>(::operator new(static_cast<std::size_t>(room) * sizeof(T), std::nothrow));
+        if (block == nullptr) GrowArrayStorageFailed();
+        const std::int32_t kept = data != nullptr ? count : 0;
+        for (std::int32_t i = 0; i < kept; ++i) MoveInto(block + i, data[i]);
+        for (std::int32_t i = kept; i < grown; ++i) ::new (static_cast<void*>(block + i)) T();
+        ReleaseBlock();
         data = block;
-        capacity = static_cast<std::int32_t>(newCapacity);
+        capacity = grown;
+        allocated = static_cast<std::int32_t>(room);
     }
 
     void Append(const T& value) {
@@ -60,9 +101,22 @@ struct GrowArray {
             T saved;
             saved = value;
             Reserve(count + 1);
-            data[count] = saved;
+            Replace(data[count], saved);  // a fresh place after the growth
         } else {
             data[count] = value;
+        }
+        ++count;
+    }
+
+    // Appends a value that the caller gives up; it is moved, not copied.
+    void Append(T&& value) {
+        if (count == INT32_MAX) GrowArrayStorageFailed();
+        if (capacity <= count + 1) {
+            T saved(std::move(value));
+            Reserve(count + 1);
+            Replace(data[count], saved);
+        } else {
+            Replace(data[count], value);
         }
         ++count;
     }
@@ -77,14 +131,45 @@ struct GrowArray {
 
     // Destroys every element and releases the block; the growth rule stays.
     void Clear() {
-        delete[] data;
+        ReleaseBlock();
         data = nullptr;
         count = 0;
         capacity = 0;
+        allocated = 0;
     }
 
     T& operator[](std::int32_t i) { return data[i]; }
     const T& operator[](std::int32_t i) const { return data[i]; }
+
+private:
+    // Elements in use that fit in a few kilobytes are cheaper to move than to keep room for.
+    bool SmallInUse() const { return static_cast<std::size_t>(count) * sizeof(T) <= 4096; }
+
+    static void MoveInto(T* place, T& from) {
+        if constexpr (std::is_move_constructible_v<T>) {
+            ::new (static_cast<void*>(place)) T(std::move(from));
+        } else {
+            ::new (static_cast<void*>(place)) T();
+            *place = from;
+        }
+    }
+
+    // `place` is a default element: it becomes `from`'s value by moving.
+    static void Replace(T& place, T& from) {
+        if constexpr (std::is_move_constructible_v<T>) {
+            std::destroy_at(&place);
+            ::new (static_cast<void*>(&place)) T(std::move(from));
+        } else {
+            place = from;
+        }
+    }
+
+    // Destroys the constructed elements, last first, and frees the storage.
+    void ReleaseBlock() {
+        if (data == nullptr) return;
+        for (std::int32_t i = capacity; i > 0; --i) std::destroy_at(data + i - 1);
+        ::operator delete(static_cast<void*>(data));
+    }
 };
 
 }  // namespace corvane

@@ -67,20 +67,86 @@ void NumberArray::Dimension(double s0, double s1, double s2, double s3) {
         if (block != data) ReleaseBlock();
         data = block;
         capacity = newCapacity;
+        allocated = block == inlineBuffer ? 0 : newCapacity;
     }
     if (data == nullptr) RaiseArrayStorageError();
     std::fill_n(data, capacity, 0.0);
     ApplyArrayShape(*this, shape);
+    zeroFrom = ElementCount();
+}
+
+std::int32_t NumberArray::ElementCount() const {
+    return static_cast<std::int32_t>(
+        std::min<std::int64_t>(ArrayElementCount(size0, size1, size2, size3), capacity));
+}
+
+// Re-dimensioning whose kept elements are the first `kept` doubles in both shapes, in a
+// heap block that the result keeps: the same contents as a new block (kept elements,
+// zeros up to the new capacity), built without touching the kept elements unless the
+// storage must grow.
+void NumberArray::ResizeKeepingPrefix(const ArrayShape& shape, std::int32_t kept) {
+    const std::int32_t newCapacity = ArrayCapacityFor(shape.count, 8);
+    if (newCapacity > allocated) {
+        const std::int64_t room = std::min<std::int64_t>(
+            std::max<std::int64_t>(newCapacity, 2 * static_cast<std::int64_t>(allocated)), INT32_MAX);
+        double* block = new (std::nothrow) double[static_cast<std::size_t>(room)];
+        if (block == nullptr) RaiseArrayStorageError();
+        std::copy_n(data, kept, block);
+        std::fill(block + kept, block + room, 0.0);
+        ReleaseBlock();
+        data = block;
+        allocated = static_cast<std::int32_t>(room);
+    } else if (zeroFrom > kept) {
+        std::fill(data + kept, data + zeroFrom, 0.0);
+    }
+    capacity = newCapacity;
+    ApplyArrayShape(*this, shape);
+    zeroFrom = ElementCount();
 }
 
 void NumberArray::Redimension(double s0, double s1, double s2, double s3) {
-    NumberArray temp;
-    temp.Dimension(s0, s1, s2, s3);
+    // The common case, a one-dimensional heap array grown or shrunk in place: the same
+    // result as the general path below, without its shape arithmetic.
+    if (s1 == 0 && s2 == 0 && s3 == 0 && size1 == 0 && size2 == 0 && size3 == 0 && data != nullptr &&
+        data != inlineBuffer && s0 >= 1 && s0 < 2147483640.0) {
+        const std::int32_t n = TruncToInt32(s0);
+        const std::int32_t kept = std::min(size0, n);
+        const std::int32_t newCapacity = n / 8 * 8 + 8;
+        if (newCapacity > 16 && newCapacity <= allocated &&
+            static_cast<std::size_t>(kept) * sizeof(double) > kArrayInPlaceBytes) {
+            if (zeroFrom > kept) std::fill(data + kept, data + zeroFrom, 0.0);
+            capacity = newCapacity;
+            size0 = n;
+            stride1 = n;
+            stride2 = 0;
+            stride3 = 0;
+            dimensionCount = 1;
+            zeroFrom = n;
+            return;
+        }
+    }
     // Copy limits: the overlap of the old and the new size in each dimension.
     const std::int32_t c0 = std::min(size0, TruncToInt32(s0));
     const std::int32_t c1 = std::min(size1, TruncToInt32(s1));
     const std::int32_t c2 = std::min(size2, TruncToInt32(s2));
     const std::int32_t c3 = std::min(size3, TruncToInt32(s3));
+    if (data != nullptr && data != inlineBuffer && s0 >= 1) {
+        // A heap block whose new shape needs a heap block too is taken over by the
+        // result; a large overlap that keeps its places then stays where it is.
+        const ArrayShape shape = MeasureArrayShape(s0, s1, s2, s3);
+        const std::int32_t oldSizes[4] = {size0, size1, size2, size3};
+        const std::int32_t newSizes[4] = {shape.size0, shape.size1, shape.size2, shape.size3};
+        const std::int32_t limits[4] = {c0, c1, c2, c3};
+        std::int64_t kept = 0;
+        if (ArrayCapacityFor(shape.count, 8) > 16 &&
+            ArrayOverlapIsPrefix(dimensionCount, oldSizes, newSizes, limits, kept) &&
+            static_cast<std::size_t>(kept) * sizeof(double) > kArrayInPlaceBytes) {
+            ResizeKeepingPrefix(shape, static_cast<std::int32_t>(kept));
+            return;
+        }
+    }
+    NumberArray temp;
+    temp.Dimension(s0, s1, s2, s3);
     if (dimensionCount > 0) {
         for (std::int32_t i = 0; i < c0; ++i) {
             if (c1 == 0) {
@@ -107,6 +173,7 @@ void NumberArray::Redimension(double s0, double s1, double s2, double s3) {
         Dimension(temp.size0, temp.size1, temp.size2, temp.size3);
         const std::int64_t n = ArrayElementCount(temp.size0, temp.size1, temp.size2, temp.size3);
         std::copy_n(temp.data, n, data);
+        zeroFrom = std::max(zeroFrom, static_cast<std::int32_t>(n));
         return;
     }
     ReleaseBlock();
@@ -120,8 +187,11 @@ void NumberArray::Redimension(double s0, double s1, double s2, double s3) {
     size3 = temp.size3;
     dimensionCount = temp.dimensionCount;
     capacity = temp.capacity;
+    allocated = temp.allocated;
+    zeroFrom = temp.zeroFrom;
     temp.data = nullptr;
     temp.capacity = 0;
+    temp.allocated = 0;
 }
 
 NumberArray& NumberArray::Assign(const NumberArray& other) {
@@ -130,6 +200,7 @@ NumberArray& NumberArray::Assign(const NumberArray& other) {
     Dimension(other.size0, other.size1, other.size2, other.size3);
     const std::int64_t n = ArrayElementCount(other.size0, other.size1, other.size2, other.size3);
     if (n > 0) std::copy_n(other.data, n, data);
+    zeroFrom = std::max(zeroFrom, static_cast<std::int32_t>(std::min<std::int64_t>(n, capacity)));
     return *this;
 }
 

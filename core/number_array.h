@@ -66,6 +66,33 @@ void ApplyArrayShape(Array& a, const ArrayShape& shape) {
 double ArrayDimensionSize(double d, std::int32_t size0, std::int32_t size1, std::int32_t size2,
                           std::int32_t size3);
 
+// Whether the elements that a re-dimensioning keeps (the overlap of the old sizes
+// and the copy limits c0..c3) sit at the same places in both shapes, as one run from
+// element 0; `kept` is then its length. True for every one-dimensional change and for
+// a change of the last dimension in use.
+inline bool ArrayOverlapIsPrefix(std::int32_t dimensionCount, const std::int32_t oldSizes[4],
+                                 const std::int32_t newSizes[4], const std::int32_t limits[4],
+                                 std::int64_t& kept) {
+    kept = 0;
+    if (dimensionCount <= 0 || limits[0] <= 0) return true;
+    int levels = 1;
+    while (levels < 4 && limits[levels] != 0) {
+        if (limits[levels] < 0) return true;  // nothing is copied
+        ++levels;
+    }
+    std::int64_t run = 1;
+    for (int d = 0; d < levels - 1; ++d) {
+        if (limits[d] != oldSizes[d] || limits[d] != newSizes[d]) return false;
+        run *= limits[d];
+    }
+    kept = run * limits[levels - 1];
+    return true;
+}
+
+// Overlaps up to this many bytes are rebuilt in a new block, as re-dimensioning always
+// did; larger ones stay where they are.
+inline constexpr std::size_t kArrayInPlaceBytes = 256;
+
 struct NumberArray {
     double* data = nullptr;           // inlineBuffer, a heap block, or null
     double inlineBuffer[16] = {};
@@ -78,6 +105,12 @@ struct NumberArray {
     std::int32_t size3 = 0;
     std::int32_t dimensionCount = 0;
     std::int32_t capacity = 0;
+    // Doubles in the heap block under `data` (0 for the inline buffer): a block can
+    // grow geometrically underneath while `capacity` keeps its steps of 8.
+    std::int32_t allocated = 0;
+    // In a heap block, every double from here up to `allocated` is 0; it never lies
+    // below the element count of the sizes, which element access may reach.
+    std::int32_t zeroFrom = 0;
 
     NumberArray() = default;
     NumberArray(const NumberArray& other) { Assign(other); }
@@ -112,6 +145,8 @@ private:
                static_cast<std::ptrdiff_t>(k) * stride2 + static_cast<std::ptrdiff_t>(l) * stride3;
     }
     void ReleaseBlock();
+    std::int32_t ElementCount() const;
+    void ResizeKeepingPrefix(const ArrayShape& shape, std::int32_t kept);
 };
 
 }  // namespace corvane

@@ -7,7 +7,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 #include "core/convert.h"
 #include "core/number_array.h"
@@ -29,6 +33,12 @@ struct RuntimeArray {
     std::int32_t size3 = 0;
     std::int32_t dimensionCount = 0;
     std::int32_t capacity = 0;
+    // Places under `data`: those from `capacity` on are not constructed, so a block can
+    // grow geometrically underneath while `capacity` keeps its steps of 64.
+    std::int32_t allocated = 0;
+    // Elements from here up to `capacity` hold fresh default values; it never lies
+    // below the element count of the sizes, which element access may reach.
+    std::int32_t freshFrom = 0;
 
     // The element type's assignment, as MoveElement takes it.
     using AssignFunction = void (*)(T&, const T&);
@@ -41,7 +51,7 @@ struct RuntimeArray {
         if (this != &other) CopyFrom(other);
         return *this;
     }
-    ~RuntimeArray() { delete[] data; }
+    ~RuntimeArray() { ReleaseBlock(); }
 
     // New sizes; the elements become the default value.
     void Dimension(double s0, double s1 = 0, double s2 = 0, double s3 = 0) {
@@ -49,49 +59,85 @@ struct RuntimeArray {
         const std::int32_t newCapacity = ArrayCapacityFor(shape.count, 64);
         if (newCapacity <= capacity && !shape.firstBelowOne) {
             for (std::int32_t n = 0; n < newCapacity; ++n) data[n] = T();
+            freshFrom = std::max(freshFrom, newCapacity);
         } else {
             if (newCapacity < 0) RaiseArrayStorageError();  // never: the capacity rule keeps it positive
-            T* block = new (std::nothrow) T[static_cast<std::size_t>(newCapacity)]();
-            if (block == nullptr) RaiseArrayStorageError();
-            delete[] data;
+            T* block = AllocateBlock(newCapacity);
+            for (std::int32_t n = 0; n < newCapacity; ++n) ::new (static_cast<void*>(block + n)) T();
+            ReleaseBlock();
             data = block;
             capacity = newCapacity;
+            allocated = newCapacity;
+            freshFrom = 0;
         }
         ApplyArrayShape(*this, shape);
+        freshFrom = std::max(freshFrom, ElementCount());
     }
 
-    // New sizes, keeping the elements inside both the old and the new shape. Always
-    // builds a new block.
+    // New sizes, keeping the elements inside both the old and the new shape. The
+    // result is that of building a new block; a large overlap that keeps its places
+    // stays where it is, and only the places around it are reset.
     void Redimension(double s0, double s1 = 0, double s2 = 0, double s3 = 0) {
-        RuntimeArray temp;
-        temp.Dimension(s0, s1, s2, s3);
+        // The common case, a one-dimensional array grown or shrunk in place: the same
+        // result as the general path below, without its shape arithmetic.
+        if (s1 == 0 && s2 == 0 && s3 == 0 && size1 == 0 && size2 == 0 && size3 == 0 && data != nullptr &&
+            s0 >= 1 && s0 < 2147483584.0) {
+            const std::int32_t n = TruncToInt32(s0);
+            const std::int32_t kept = std::min(size0, n);
+            const std::int32_t newCapacity = n / 64 * 64 + 64;
+            if (newCapacity <= allocated && static_cast<std::size_t>(kept) * sizeof(T) > kArrayInPlaceBytes) {
+                ResizeInPlace(newCapacity, kept);
+                size0 = n;
+                stride1 = n;
+                stride2 = 0;
+                stride3 = 0;
+                dimensionCount = 1;
+                freshFrom = std::min(n, capacity);
+                return;
+            }
+        }
         const std::int32_t c0 = std::min(size0, TruncToInt32(s0));
         const std::int32_t c1 = std::min(size1, TruncToInt32(s1));
         const std::int32_t c2 = std::min(size2, TruncToInt32(s2));
         const std::int32_t c3 = std::min(size3, TruncToInt32(s3));
+        if (data != nullptr && s0 >= 1) {
+            const ArrayShape shape = MeasureArrayShape(s0, s1, s2, s3);
+            const std::int32_t oldSizes[4] = {size0, size1, size2, size3};
+            const std::int32_t newSizes[4] = {shape.size0, shape.size1, shape.size2, shape.size3};
+            const std::int32_t limits[4] = {c0, c1, c2, c3};
+            std::int64_t kept = 0;
+            if (ArrayOverlapIsPrefix(dimensionCount, oldSizes, newSizes, limits, kept) &&
+                static_cast<std::size_t>(kept) * sizeof(T) > kArrayInPlaceBytes) {
+                ResizeKeepingPrefix(shape, static_cast<std::int32_t>(kept));
+                return;
+            }
+        }
+        RuntimeArray temp;
+        temp.Dimension(s0, s1, s2, s3);
+        // The old block goes afterwards: its elements move into the new one.
         if (dimensionCount > 0) {
             for (std::int32_t i = 0; i < c0; ++i) {
                 if (c1 == 0) {
-                    temp.At(i) = At(i);
+                    TakeOver(temp.At(i), At(i));
                     continue;
                 }
                 for (std::int32_t j = 0; j < c1; ++j) {
                     if (c2 == 0) {
-                        temp.At(i, j) = At(i, j);
+                        TakeOver(temp.At(i, j), At(i, j));
                         continue;
                     }
                     for (std::int32_t k = 0; k < c2; ++k) {
                         if (c3 == 0) {
-                            temp.At(i, j, k) = At(i, j, k);
+                            TakeOver(temp.At(i, j, k), At(i, j, k));
                             continue;
                         }
                         for (std::int32_t l = 0; l < c3; ++l)
-                            temp.At(i, j, k, l) = At(i, j, k, l);
+                            TakeOver(temp.At(i, j, k, l), At(i, j, k, l));
                     }
                 }
             }
         }
-        delete[] data;
+        ReleaseBlock();
         data = temp.data;
         stride1 = temp.stride1;
         stride2 = temp.stride2;
@@ -102,17 +148,30 @@ struct RuntimeArray {
         size3 = temp.size3;
         dimensionCount = temp.dimensionCount;
         capacity = temp.capacity;
+        allocated = temp.allocated;
+        freshFrom = temp.freshFrom;
         temp.data = nullptr;
+        temp.capacity = 0;
+        temp.allocated = 0;
     }
 
     // A one-dimensional array grows by a copy of `value`; the value is taken before the
     // old block goes, so an element of this same array appends correctly.
     void Append(const T& value) {
         if (size1 != 0) RaiseArrayOperationError();
+        const std::less<const T*> before;
+        if (data == nullptr || before(&value, data) || !before(&value, data + capacity)) {
+            // Not an element of this array: it survives the re-dimensioning as it is.
+            Redimension(static_cast<double>(size0) + 1, 0, 0, 0);
+            At(size0 - 1) = value;
+            return;
+        }
         T saved;
         saved = value;
         Redimension(static_cast<double>(size0) + 1, 0, 0, 0);
-        At(size0 - 1) = saved;
+        // The new element is a fresh default: taking over the saved copy leaves it just
+        // as assigning the copy would.
+        TakeOver(At(size0 - 1), saved);
     }
 
     // Removes slice `index` of the first dimension and closes the gap.
@@ -157,6 +216,75 @@ private:
     std::ptrdiff_t Offset(std::int32_t i, std::int32_t j, std::int32_t k, std::int32_t l) const {
         return i + static_cast<std::ptrdiff_t>(j) * stride1 +
                static_cast<std::ptrdiff_t>(k) * stride2 + static_cast<std::ptrdiff_t>(l) * stride3;
+    }
+
+    std::int32_t ElementCount() const {
+        return static_cast<std::int32_t>(
+            std::min<std::int64_t>(ArrayElementCount(size0, size1, size2, size3), capacity));
+    }
+
+    static T* AllocateBlock(std::int64_t places) {
+        T* block = static_cast<T*>(
+            ::operator new(static_cast<std::size_t>(places) * sizeof(T), std::nothrow));
+        if (block == nullptr) RaiseArrayStorageError();
+        return block;
+    }
+
+    // Destroys every constructed element, last first, and frees the storage.
+    void ReleaseBlock() {
+        if (data == nullptr) return;
+        for (std::int32_t n = capacity; n > 0; --n) std::destroy_at(data + n - 1);
+        ::operator delete(static_cast<void*>(data));
+        data = nullptr;
+    }
+
+    // `fresh` is a fresh default element: it takes over `from`'s value, moving it where
+    // the type can be moved.
+    static void TakeOver(T& fresh, T& from) {
+        if constexpr (std::is_nothrow_move_constructible_v<T>) {
+            std::destroy_at(&fresh);
+            ::new (static_cast<void*>(&fresh)) T(std::move(from));
+        } else {
+            fresh = from;
+        }
+    }
+
+    static void Refresh(T& element) {
+        std::destroy_at(&element);
+        ::new (static_cast<void*>(&element)) T();
+    }
+
+    // Re-dimensioning whose kept elements are the first `kept` places in both shapes:
+    // the same contents as a new block (kept elements, then fresh defaults up to the
+    // new capacity), built without touching the kept elements unless the storage must grow.
+    void ResizeKeepingPrefix(const ArrayShape& shape, std::int32_t kept) {
+        const std::int32_t newCapacity = ArrayCapacityFor(shape.count, 64);
+        if (newCapacity > allocated) {
+            const std::int64_t room = std::min<std::int64_t>(
+                std::max<std::int64_t>(newCapacity, 2 * static_cast<std::int64_t>(allocated)), INT32_MAX);
+            T* block = AllocateBlock(room);
+            for (std::int32_t n = 0; n < kept; ++n) ::new (static_cast<void*>(block + n)) T(std::move(data[n]));
+            for (std::int32_t n = kept; n < newCapacity; ++n) ::new (static_cast<void*>(block + n)) T();
+            ReleaseBlock();
+            data = block;
+            allocated = static_cast<std::int32_t>(room);
+        } else {
+            ResizeInPlace(newCapacity, kept);
+        }
+        capacity = newCapacity;
+        ApplyArrayShape(*this, shape);
+        freshFrom = ElementCount();
+    }
+
+    // Within the storage: the places past the kept elements become fresh defaults, as
+    // in a new block, and the capacity becomes `newCapacity`.
+    void ResizeInPlace(std::int32_t newCapacity, std::int32_t kept) {
+        // Places that may hold something other than a fresh default are reset.
+        const std::int32_t dirtyEnd = std::min(freshFrom, std::min(capacity, newCapacity));
+        for (std::int32_t n = kept; n < dirtyEnd; ++n) Refresh(data[n]);
+        for (std::int32_t n = capacity; n > newCapacity; --n) std::destroy_at(data + n - 1);
+        for (std::int32_t n = capacity; n < newCapacity; ++n) ::new (static_cast<void*>(data + n)) T();
+        capacity = newCapacity;
     }
 
     void Copy(AssignFunction assign, std::int32_t destination, std::int32_t source,

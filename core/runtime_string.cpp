@@ -1,5 +1,7 @@
 #include "core/runtime_string.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,101 @@ constexpr std::uint32_t kMaxReserve = 0xFFFFFFFFu - kGrowthStep;
 std::uint32_t AddLengths(std::uint32_t a, std::uint32_t b) {
     if (b > kMaxReserve || a > kMaxReserve - b) StringStorageFailure();
     return a + b;
+}
+
+// The capacity is the string's logical size, in the steps of 512 that every user
+// relies on. Underneath, a buffer has only the storage its text has needed so far: a
+// block of a power of two bytes whose first 8 hold the usable size, the text following.
+// A short text thus takes 32 or 64 bytes instead of 512, and a growing text is moved
+// only when it doubles, whatever other allocations happen between its steps.
+constexpr std::size_t kHeader = 8;
+constexpr std::size_t kSmallestBlock = 32;
+constexpr std::size_t kLargestCachedBlock = 512;
+constexpr int kCachedSizes = 5;  // blocks of 32, 64, 128, 256 and 512 bytes
+constexpr std::uint32_t kCachedBlocks = 256;
+
+std::size_t BlockFor(std::uint64_t need) {
+    return static_cast<std::size_t>(std::bit_ceil(std::max<std::uint64_t>(need + kHeader, kSmallestBlock)));
+}
+
+int CacheIndex(std::size_t block) { return std::countr_zero(block) - std::countr_zero(kSmallestBlock); }
+
+// Strings are made and dropped by the hundred in the frame loop: released small blocks
+// are kept per thread for the next string.
+struct BlockCache {
+    char* head[kCachedSizes] = {};  // each kept block starts with the pointer to the next one
+    std::uint32_t count[kCachedSizes] = {};
+    ~BlockCache() {
+        for (int i = 0; i < kCachedSizes; ++i) {
+            while (char* block = head[i]) {
+                std::memcpy(&head[i], block, sizeof block);
+                std::free(block);
+            }
+            // Strings that outlive the thread's cache (globals at exit) free their blocks.
+            count[i] = kCachedBlocks;
+        }
+    }
+};
+
+thread_local BlockCache blockCache;
+
+std::uint32_t UsableSize(const char* buffer) {
+    std::uint32_t usable;
+    std::memcpy(&usable, buffer - kHeader, sizeof usable);
+    return usable;
+}
+
+char* StartBlock(char* block, std::size_t size) {
+    const auto usable = static_cast<std::uint32_t>(size - kHeader);
+    std::memcpy(block, &usable, sizeof usable);
+    return block + kHeader;
+}
+
+// A buffer of at least `need` usable bytes; its contents are undefined.
+char* AllocateStorage(std::uint64_t need) {
+    const std::size_t size = BlockFor(need);
+    if (size <= kLargestCachedBlock) {
+        BlockCache& cache = blockCache;
+        const int i = CacheIndex(size);
+        if (char* block = cache.head[i]) {
+            std::memcpy(&cache.head[i], block, sizeof block);
+            --cache.count[i];
+            return StartBlock(block, size);
+        }
+    }
+    char* block = static_cast<char*>(std::malloc(size));
+    if (!block) StringStorageFailure();
+    return StartBlock(block, size);
+}
+
+void ReleaseStorage(char* buffer) {
+    char* block = buffer - kHeader;
+    const std::size_t size = UsableSize(buffer) + kHeader;
+    if (size <= kLargestCachedBlock) {
+        BlockCache& cache = blockCache;
+        const int i = CacheIndex(size);
+        if (cache.count[i] < kCachedBlocks) {
+            std::memcpy(block, &cache.head[i], sizeof block);
+            cache.head[i] = block;
+            ++cache.count[i];
+            return;
+        }
+    }
+    std::free(block);
+}
+
+// A buffer of at least `need` usable bytes holding every byte of the old one.
+char* ResizeStorage(char* buffer, std::uint64_t need) {
+    const std::size_t size = BlockFor(need);
+    if (size <= kLargestCachedBlock) {
+        char* grown = AllocateStorage(need);
+        std::memcpy(grown, buffer, UsableSize(buffer));
+        ReleaseStorage(buffer);
+        return grown;
+    }
+    char* block = static_cast<char*>(std::realloc(buffer - kHeader, size));
+    if (!block) StringStorageFailure();
+    return StartBlock(block, size);
 }
 
 std::uint32_t TextLength(const char* text) {
@@ -137,7 +234,7 @@ RuntimeString::RuntimeString(float value) : RuntimeString() { Assign(value); }
 RuntimeString::RuntimeString(double value) : RuntimeString() { Assign(value); }
 
 RuntimeString::~RuntimeString() {
-    if (OwnsBuffer()) std::free(buffer);
+    if (OwnsBuffer()) ReleaseStorage(buffer);
     buffer = nullptr;
     capacity = 0;
     length = 0;
@@ -170,16 +267,22 @@ RuntimeString& RuntimeString::Assign(const RuntimeString& other) {
 }
 
 RuntimeString& RuntimeString::Assign(std::int32_t value) {
-    Reserve(64);
-    length = WriteDecimalText(value, buffer);
+    char text[12];
+    const std::uint32_t n = WriteDecimalText(value, text);
+    Grow(64, n + 1);
+    std::memcpy(buffer, text, n + 1);
+    length = n;
     return *this;
 }
 
 RuntimeString& RuntimeString::Assign(float value) { return Assign(static_cast<double>(value)); }
 
 RuntimeString& RuntimeString::Assign(double value) {
-    Reserve(64);
-    length = WriteNumberText(value, buffer);
+    char text[32];
+    const std::uint32_t n = WriteNumberText(value, text);
+    Grow(64, n + 1);
+    std::memcpy(buffer, text, n + 1);
+    length = n;
     return *this;
 }
 
@@ -190,7 +293,7 @@ RuntimeString& RuntimeString::AppendGrowing(const char* text, std::size_t textLe
     const std::uint32_t total = AddLengths(old, n);
     // Our own text moves when the buffer grows; follow it by its offset.
     const std::less<const char*> before;
-    const bool own = OwnsBuffer() && !before(text, buffer) && before(text, buffer + capacity);
+    const bool own = OwnsBuffer() && !before(text, buffer) && before(text, buffer + StorageSize());
     const std::size_t offset = own ? static_cast<std::size_t>(text - buffer) : 0;
     Reserve(total);
     if (own) text = buffer + offset;
@@ -225,26 +328,37 @@ RuntimeString& RuntimeString::Append(double value) {
 }
 
 void RuntimeString::Reserve(std::uint32_t n) {
-    if (capacity > n) return;
+    // The caller may write n bytes and a zero byte.
+    Grow(n, static_cast<std::uint64_t>(n) + 1);
+}
+
+void RuntimeString::Grow(std::uint32_t n, std::uint64_t need) {
+    if (capacity > n && need <= StorageSize()) return;
     if (n > kMaxReserve) StringStorageFailure();
-    const std::uint32_t grown = n / kGrowthStep * kGrowthStep + kGrowthStep;
+    const std::uint32_t grown = capacity > n ? capacity : n / kGrowthStep * kGrowthStep + kGrowthStep;
     if (!OwnsBuffer()) {
-        char* fresh = static_cast<char*>(std::malloc(grown));
-        if (!fresh) StringStorageFailure();
-        fresh[0] = '\0';
-        buffer = fresh;
-    } else {
-        // realloc keeps every old byte and often grows in place, which keeps building
-        // long texts in 512-byte steps cheap.
-        char* moved = static_cast<char*>(std::realloc(buffer, grown));
-        if (!moved) StringStorageFailure();
-        buffer = moved;
+        buffer = AllocateStorage(need);
+        buffer[0] = '\0';
+    } else if (need > StorageSize()) {
+        // At least double, so that a text growing step by step is moved O(log n) times.
+        const std::uint64_t doubled = 2 * (static_cast<std::uint64_t>(StorageSize()) + kHeader) - kHeader;
+        buffer = ResizeStorage(buffer, std::max(need, doubled));
     }
     capacity = grown;
 }
 
+void RuntimeString::EnsureStorage(std::uint64_t need) {
+    const std::uint32_t had = StorageSize();
+    if (need <= had) return;
+    Grow(capacity - 1, need);
+    // Bytes never written read as zero.
+    std::memset(buffer + had, 0, StorageSize() - had);
+}
+
 char* RuntimeString::GetBuffer(std::uint32_t n) {
     Reserve(n);
+    // Callers that fill in a text get the whole capacity to write into.
+    EnsureStorage(capacity);
     return buffer;
 }
 
@@ -253,9 +367,16 @@ void RuntimeString::RecountLength() {
         length = 0;
         return;
     }
-    const void* zero = std::memchr(buffer, 0, capacity);
+    const std::uint32_t scan = std::min(capacity, StorageSize());
+    const void* zero = std::memchr(buffer, 0, scan);
     if (zero) {
         length = static_cast<std::uint32_t>(static_cast<const char*>(zero) - buffer);
+        return;
+    }
+    if (scan < capacity) {
+        // Nothing was ever written past the storage: the text ends where it does.
+        EnsureStorage(static_cast<std::uint64_t>(scan) + 1);
+        length = scan;
         return;
     }
     // The caller filled the whole buffer: keep every byte and grow so that a zero byte
@@ -269,11 +390,10 @@ void RuntimeString::RecountLength() {
 void RuntimeString::AssignExact(const char* text) {
     const std::uint32_t n = TextLength(text);
     // The new buffer is filled before the old one goes: the text may be our own.
-    char* fresh = static_cast<char*>(std::malloc(static_cast<std::size_t>(n) + 1));
-    if (!fresh) StringStorageFailure();
+    char* fresh = AllocateStorage(static_cast<std::uint64_t>(n) + 1);
     if (n) std::memcpy(fresh, text, n);
     fresh[n] = '\0';
-    if (OwnsBuffer()) std::free(buffer);
+    if (OwnsBuffer()) ReleaseStorage(buffer);
     buffer = fresh;
     length = n;
     capacity = n + 1;
@@ -290,11 +410,13 @@ void RuntimeString::TrimControlTail() {
 // shared empty text, which must never be written.
 std::int32_t RuntimeString::CharAt(std::int32_t index) const noexcept {
     if (length == 0 || index < 0 || static_cast<std::uint32_t>(index) >= capacity) return 0;
+    if (static_cast<std::uint32_t>(index) >= StorageSize()) return 0;  // never written
     return static_cast<std::int8_t>(static_cast<unsigned char>(buffer[index]));
 }
 
 void RuntimeString::SetCharAt(std::int32_t index, std::uint8_t value) noexcept {
     if (index < 0 || static_cast<std::uint32_t>(index) >= capacity) return;
+    EnsureStorage(static_cast<std::uint64_t>(index) + 1);
     buffer[index] = static_cast<char>(value);
 }
 

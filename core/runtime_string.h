@@ -52,7 +52,7 @@ public:
     RuntimeString& Append(const char* text) {
         if (!text) text = kSharedEmptyText;
         const std::size_t n = std::strlen(text);
-        if (n < static_cast<std::size_t>(capacity - length)) {
+        if (n < static_cast<std::size_t>(capacity - length) && n < StorageSize() - length) {
             std::memmove(buffer + length, text, n);
             length += static_cast<std::uint32_t>(n);
             buffer[length] = '\0';
@@ -62,7 +62,7 @@ public:
     }
     RuntimeString& Append(const RuntimeString& other) {
         const std::uint32_t n = other.length;
-        if (n < capacity - length && !HasZeroByte(other.buffer, n)) {
+        if (n < capacity - length && n < StorageSize() - length && !HasZeroByte(other.buffer, n)) {
             // Disjoint even for *this: bytes [0, n) go to [n, 2n).
             std::memcpy(buffer + length, other.buffer, n);
             length += n;
@@ -105,6 +105,18 @@ public:
 
 private:
     bool OwnsBuffer() const noexcept { return capacity != 0; }
+    // Bytes of storage under an owned buffer (the text and its zero byte fit in it);
+    // the capacity is the logical size and may be larger. 0 for the shared empty text.
+    std::uint32_t StorageSize() const noexcept {
+        if (!OwnsBuffer()) return 0;
+        std::uint32_t usable;
+        std::memcpy(&usable, buffer - 8, sizeof usable);
+        return usable;
+    }
+    // Capacity above n (in steps of 512) and at least `need` bytes of storage.
+    void Grow(std::uint32_t n, std::uint64_t need);
+    // At least `need` bytes of storage, the new bytes zero; the capacity is unchanged.
+    void EnsureStorage(std::uint64_t need);
     // Short pieces are scanned inline, a word at a time: a library call costs more
     // than the bytes.
     static bool ZeroInWord(const char* p) noexcept {

@@ -1,6 +1,9 @@
 #include "core/text_split.h"
 
 #include <cstring>
+#include <string>
+#include <memory>
+#include <utility>
 
 #include "core/grow_array.h"
 
@@ -23,17 +26,22 @@ double SplitString(RuntimeString text, RuntimeArray<RuntimeString>& result,
         }
         const char* start = p;
         while (*p != '\0' && !isDelimiter[static_cast<unsigned char>(*p)]) ++p;
-        const auto n = static_cast<std::uint32_t>(p - start);
-        RuntimeString piece;
-        char* out = piece.GetBuffer(n);
-        std::memcpy(out, start, n);
-        out[n] = '\0';
-        piece.RecountLength();
-        pieces.Append(piece);
+        const std::string bytes(start, p);
+        pieces.Append(RuntimeString(bytes.c_str()));
     }
 
     result.Dimension(pieces.count, 0, 0, 0);
-    for (std::int32_t i = 0; i < pieces.count; ++i) result.At(i) = pieces[i];
+    for (std::int32_t i = 0; i < pieces.count; ++i) {
+        RuntimeString& element = result.At(i);
+        if (element.Capacity() == 0) {
+            // A fresh element assigned a piece would get the piece's own capacity (each
+            // piece was made at its length), so it takes the piece over instead.
+            std::destroy_at(&element);
+            std::construct_at(&element, std::move(pieces[i]));
+        } else {
+            element = pieces[i];
+        }
+    }
     return pieces.count;
 }
 

@@ -64,7 +64,7 @@ void EndSection(IniFile& ini, const RuntimeString& name, GrowArray<IniEntry>& wo
     IniSection section;
     section.name = name;
     section.entries = working;
-    ini.sections.Append(section);
+    ini.sections.Append(std::move(section));
     working.Clear();
 }
 
@@ -93,7 +93,7 @@ void ParseEntry(const char* p, GrowArray<IniEntry>& working) {
     IniEntry entry;
     entry.key = std::string(p, keyEnd).c_str();
     entry.value = value;
-    working.Append(entry);
+    working.Append(std::move(entry));
 }
 
 void Parse(IniFile& ini, TextLineReader& reader) {

@@ -3,9 +3,11 @@
 #include <lzo/lzo1x.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
 
 namespace corvane {
 
@@ -48,27 +50,39 @@ void StoreU32(std::uint8_t* p, std::uint32_t v) {
 LzCodec::~LzCodec() { ClearOutput(); }
 
 void LzCodec::ClearOutput() {
-    delete[] output;
+    std::free(output);
     output = nullptr;
     outputLength = 0;
     outputCapacity = 0;
     ringPosition = 0;
 }
 
+void LzCodec::ReserveOutput(std::int64_t bytes) {
+    if (bytes <= outputCapacity) return;
+    // Doubling keeps appending linear: each byte is moved a bounded number of times.
+    std::int64_t capacity = std::max<std::int64_t>({bytes, 2 * static_cast<std::int64_t>(outputCapacity), 4096});
+    capacity = std::min<std::int64_t>(capacity, std::numeric_limits<std::int32_t>::max());
+    if (capacity < bytes) throw std::bad_alloc();
+    // realloc moves large blocks by remapping their pages, not by copying them.
+    auto* grown = static_cast<std::uint8_t*>(std::realloc(output, static_cast<std::size_t>(capacity)));
+    if (!grown) throw std::bad_alloc();
+    output = grown;
+    outputCapacity = static_cast<std::int32_t>(capacity);
+}
+
 void LzCodec::AppendByte(std::uint8_t value) {
-    // Grows in 1024-byte steps; the capacity check also covers an output that
-    // mode 1 allocated at its exact size.
-    if (outputLength % 1024 == 0 || outputLength >= outputCapacity) {
-        const std::int32_t capacity = outputLength + 1032;
-        auto* grown = new std::uint8_t[static_cast<std::size_t>(capacity)];
-        if (outputLength > 0) std::memcpy(grown, output, static_cast<std::size_t>(outputLength));
-        delete[] output;
-        output = grown;
-        outputCapacity = capacity;
-    }
+    ReserveOutput(static_cast<std::int64_t>(outputLength) + 1);
     output[outputLength++] = value;
     ring[ringPosition] = value;
     ringPosition = static_cast<std::int16_t>((ringPosition + 1) & 2047);
+}
+
+void LzCodec::SyncRingWithOutput() {
+    // Every output byte goes through the ring, which keeps the last 2048 of them at
+    // their position modulo 2048; earlier contents stay where nothing overwrote them.
+    const std::int32_t from = std::max(0, outputLength - 2048);
+    for (std::int32_t k = from; k < outputLength; ++k) ring[k & 2047] = output[k];
+    ringPosition = static_cast<std::int16_t>(outputLength & 2047);
 }
 
 void LzCodec::InsertChain(std::uint8_t a, std::uint8_t b, std::int32_t position) {
@@ -93,7 +107,8 @@ std::int32_t LzCodec::CompressLzo(const std::uint8_t* data, std::int32_t length)
     // liblzo2's documented worst case for LZO1X, behind the 4-byte header.
     const std::int64_t worst = 4 + static_cast<std::int64_t>(length) + length / 16 + 64 + 3;
     if (worst > std::numeric_limits<std::int32_t>::max()) return 0;
-    output = new std::uint8_t[static_cast<std::size_t>(worst)];
+    output = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(worst)));
+    if (!output) throw std::bad_alloc();
     outputCapacity = static_cast<std::int32_t>(worst);
     static const std::uint8_t kNothing = 0;
     lzo_uint packed = 0;
@@ -115,7 +130,7 @@ std::uint32_t LzCodec::DecompressLzo(const std::uint8_t* data, std::int32_t stor
         return 0;
     }
     // At least one byte, so the decompressor always gets a real buffer.
-    output = new (std::nothrow) std::uint8_t[std::max<std::uint32_t>(expected, 1)];
+    output = static_cast<std::uint8_t*>(std::malloc(std::max<std::uint32_t>(expected, 1)));
     if (!output) {
         decodeFailed = 1;
         return 0;
@@ -134,16 +149,41 @@ std::uint32_t LzCodec::DecompressLzo(const std::uint8_t* data, std::int32_t stor
 std::int32_t LzCodec::CompressOwn(const std::uint8_t* data, std::int32_t length) {
     if (!data || length < 2) return 0;
     const std::int32_t n = length;
-    std::fill_n(&chainHeads[0][0][0], 64 * 64 * kChainLength, -1);
+    // Every position is a literal or a reference item, so a group of 8 items takes at
+    // most 17 bytes and the stream at most this much.
+    ReserveOutput(static_cast<std::int64_t>(n) * 9 / 8 + 24);
 
+    // The best match at p is the longest (up to 17 bytes) among the earlier positions
+    // of the window, the newest of equally long ones: the pair chains find exactly that,
+    // since after their 16 newest entries they try every older position. Only matches
+    // of 3 or more bytes are used, so candidates are found through the chain of
+    // positions with the same first three bytes instead (newest first).
+    constexpr std::int32_t kHashBits = 12;  // the window holds only 2047 positions
+    std::vector<std::int32_t> head(std::size_t{1} << kHashBits, -1);
+    std::int32_t previous[2048];
+    auto hash3 = [&](std::int32_t q) {
+        const std::uint32_t v = static_cast<std::uint32_t>(data[q]) | static_cast<std::uint32_t>(data[q + 1]) << 8 |
+                                static_cast<std::uint32_t>(data[q + 2]) << 16;
+        return (v * 2654435761u) >> (32 - kHashBits);
+    };
+    auto insert = [&](std::int32_t q) {
+        if (q + 2 >= n) return;  // no three bytes start here: never part of a match
+        const std::uint32_t h = hash3(q);
+        previous[q & 2047] = head[h];
+        head[h] = q;
+    };
+
+    std::uint8_t* out = output;
+    std::int32_t outLength = 0;
     // The group being collected: its flag bits and up to 8 items of 1 or 2 bytes.
     std::uint8_t flags = 0;
     std::int32_t items = 0;
     std::uint8_t itemBytes[16];
     std::int32_t itemLength = 0;
     auto flush = [&] {
-        AppendByte(flags);
-        for (std::int32_t i = 0; i < itemLength; ++i) AppendByte(itemBytes[i]);
+        out[outLength++] = flags;
+        std::memcpy(out + outLength, itemBytes, static_cast<std::size_t>(itemLength));
+        outLength += itemLength;
         flags = 0;
         items = 0;
         itemLength = 0;
@@ -164,7 +204,7 @@ std::int32_t LzCodec::CompressOwn(const std::uint8_t* data, std::int32_t length)
     };
 
     literal(data[0]);
-    InsertChain(data[0], data[1], 0);
+    insert(0);
     std::int32_t p = 1;
     while (p < n) {
         if (p == n - 1) {
@@ -177,37 +217,28 @@ std::int32_t LzCodec::CompressOwn(const std::uint8_t* data, std::int32_t length)
         const std::int32_t limit = std::min(kMaxMatch, n - p);
         std::int32_t best = 0;
         std::int32_t bestAt = -1;
-        auto consider = [&](std::int32_t c) {
-            std::int32_t m = 0;
-            while (m < limit && data[c + m] == data[p + m]) ++m;
-            if (m > best) {
-                best = m;
-                bestAt = c;
+        if (limit >= kMinMatch) {
+            for (std::int32_t c = head[hash3(p)]; c >= windowStart; c = previous[c & 2047]) {
+                std::int32_t m = 0;
+                while (m < limit && data[c + m] == data[p + m]) ++m;
+                if (m > best) {
+                    best = m;
+                    bestAt = c;
+                    if (best == limit) break;
+                }
             }
-        };
-        const std::int32_t* chain = chainHeads[data[p] & 63][data[p + 1] & 63];
-        std::int32_t tried = 0;
-        while (tried < kChainLength && best < kMaxMatch && chain[tried] >= windowStart) {
-            consider(chain[tried]);
-            ++tried;
-        }
-        // The chain is full: every older position of the window is tried as well.
-        if (tried == kChainLength) {
-            for (std::int32_t c = chain[kChainLength - 1]; c >= windowStart && best < kMaxMatch; --c) consider(c);
         }
 
         if (best < kMinMatch) {
             literal(data[p]);
-            InsertChain(data[p], data[p + 1], p);
+            insert(p);
             ++p;
             continue;
         }
         const std::int32_t distance = p - bestAt;
         reference(static_cast<std::uint8_t>((((distance >> 7) & 0x0F) << 4) + best - 2),
                   static_cast<std::uint8_t>(distance & 0x7F));
-        // The last input byte starts no pair: nothing is read beyond the input.
-        for (std::int32_t q = p; q < p + best; ++q)
-            if (q + 1 < n) InsertChain(data[q], data[q + 1], q);
+        for (std::int32_t q = p; q < p + best; ++q) insert(q);
         p += best;
     }
 
@@ -216,25 +247,70 @@ std::int32_t LzCodec::CompressOwn(const std::uint8_t* data, std::int32_t length)
         flush();
     } else {
         flush();
-        AppendByte(0xFF);
+        out[outLength++] = 0xFF;
     }
-    AppendByte(0);
+    out[outLength++] = 0;
+    outputLength = outLength;
+    SyncRingWithOutput();
+    FillChainHeads(data, n);
     return outputLength;
+}
+
+void LzCodec::FillChainHeads(const std::uint8_t* data, std::int32_t n) {
+    // Every position but the last starts a pair and was entered in order, so each chain
+    // ends up holding the 16 newest positions of its pair, newest first.
+    std::fill_n(&chainHeads[0][0][0], 64 * 64 * kChainLength, -1);
+    static_assert(kChainLength == 16);
+    std::vector<std::uint8_t> filled(64 * 64, 0);
+    std::int32_t open = 64 * 64;
+    for (std::int32_t q = n - 2; q >= 0 && open > 0; --q) {
+        const std::int32_t a = data[q] & 63;
+        const std::int32_t b = data[q + 1] & 63;
+        std::uint8_t& used = filled[static_cast<std::size_t>(a * 64 + b)];
+        if (used == kChainLength) continue;
+        chainHeads[a][b][used++] = q;
+        if (used == kChainLength) --open;
+    }
 }
 
 std::uint32_t LzCodec::DecompressOwn(const std::uint8_t* data, std::int32_t storedSize) {
     const std::int32_t size = data ? std::max(storedSize, 0) : 0;
     std::int32_t at = 0;
+    // One pass over the items gives the output's size, so the output is allocated once,
+    // as for mode 1 (the decoding below still checks its room group by group).
+    std::int64_t produced = 0;
+    for (std::int32_t q = 0; q < size && produced < std::numeric_limits<std::int32_t>::max();) {
+        const std::uint8_t flags = data[q++];
+        for (int bit = 0; bit < 8 && q < size; ++bit) {
+            if ((flags & (0x80 >> bit)) == 0) {
+                ++q;
+                ++produced;
+                continue;
+            }
+            const std::uint8_t b0 = data[q++];
+            if (b0 == 0) {
+                q = size;
+                break;
+            }
+            ++q;
+            produced += (b0 & 0x0F) + 2;
+        }
+    }
+    ReserveOutput(std::min<std::int64_t>(produced + 8 * kMaxMatch, std::numeric_limits<std::int32_t>::max()));
     // Every read is bounded by the stored size; a stream that runs out before its
     // end item, or refers to bytes before the first output byte, is damaged.
     auto decode = [&]() -> bool {
         while (at < size) {
             const std::uint8_t flags = data[at++];
+            // A group adds at most 8 references of 17 bytes (and the output stops short
+            // of the largest length).
+            ReserveOutput(std::min<std::int64_t>(static_cast<std::int64_t>(outputLength) + 8 * kMaxMatch,
+                                                 std::numeric_limits<std::int32_t>::max()));
             for (int bit = 0; bit < 8; ++bit) {
                 if (outputLength > std::numeric_limits<std::int32_t>::max() - kMaxMatch) return false;
                 if (at >= size) return false;
                 if ((flags & (0x80 >> bit)) == 0) {
-                    AppendByte(data[at++]);
+                    output[outputLength++] = data[at++];
                     continue;
                 }
                 const std::uint8_t b0 = data[at++];
@@ -244,12 +320,25 @@ std::uint32_t LzCodec::DecompressOwn(const std::uint8_t* data, std::int32_t stor
                 const std::int32_t count = (b0 & 0x0F) + 2;
                 const std::int32_t distance = ((b0 & 0xF0) << 3) + b1;
                 if (distance == 0 || distance > outputLength) return false;
-                for (std::int32_t i = 0; i < count; ++i) AppendByte(ring[(ringPosition - distance) & 2047]);
+                // The ring holds the last 2048 bytes: a distance past that (b1 with its
+                // top bit set) reaches the byte 2048 places nearer.
+                const std::int32_t back = ((distance - 1) & 2047) + 1;
+                std::uint8_t* to = output + outputLength;
+                const std::uint8_t* from = to - back;
+                if (back >= kMaxMatch) {
+                    // No overlap: one fixed-size copy (the group's room covers the spare bytes).
+                    std::memcpy(to, from, kMaxMatch);
+                } else {
+                    for (std::int32_t i = 0; i < count; ++i) to[i] = from[i];
+                }
+                outputLength += count;
             }
         }
         return false;
     };
-    if (decode()) return static_cast<std::uint32_t>(outputLength);
+    const bool ok = decode();
+    SyncRingWithOutput();
+    if (ok) return static_cast<std::uint32_t>(outputLength);
     decodeFailed = 1;
     return 0;
 }

@@ -42,8 +42,15 @@ public:
     std::uint8_t decodeFailed = 0;
 
 private:
-    // Bytes allocated for `output`; AppendByte never writes past it.
+    // Bytes allocated for `output`; grows geometrically, so appending is linear.
     std::int32_t outputCapacity = 0;
+
+    // Makes room for `bytes` bytes of output, keeping what is there.
+    void ReserveOutput(std::int64_t bytes);
+    // The ring and its position as appending every output byte would leave them.
+    void SyncRingWithOutput();
+    // The chain heads as own-mode compression of these n bytes leaves them.
+    void FillChainHeads(const std::uint8_t* data, std::int32_t n);
 
     std::int32_t CompressLzo(const std::uint8_t* data, std::int32_t length);
     std::uint32_t DecompressLzo(const std::uint8_t* data, std::int32_t storedSize);

@@ -1,13 +1,16 @@
-// Building texts by appending in a loop: RuntimeString against std::string in the same
-// run. The ratio RuntimeString / std::string of each pair is printed at the end.
+// Strings: RuntimeString against std::string on the same work, interleaved in one run.
+// The ratio RuntimeString / std::string of each comparison is printed at the end.
+//
+// Long strings (1 MB and 16 MB) live in blocks that glibc serves through mmap by
+// default, so their figures show the allocator as much as the string: `make bench`
+// runs this program a second time with glibc's mmap and trim thresholds raised
+// (GLIBC_TUNABLES), and both runs are in the summary table.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <map>
 #include <string>
-#include <vector>
 
+#include "bench/support/bench_ratios.h"
 #include "core/runtime_string.h"
 #include "core/string_operators.h"
 
@@ -15,63 +18,64 @@ namespace {
 
 // A short piece, as the game's captions and numbers are.
 constexpr const char* kPiece = "abcdefg,";
-constexpr std::size_t kPieceLength = 8;
 
-// Appends texts until the string holds `target` bytes; a fresh string each time.
-void BM_AppendText_StdString(benchmark::State& state) {
-    const auto target = static_cast<std::size_t>(state.range(0));
-    for (auto _ : state) {
-        std::string s;
-        while (s.size() < target) s += kPiece;
-        benchmark::DoNotOptimize(s.data());
-    }
-    state.SetBytesProcessed(state.iterations() * state.range(0));
-}
+void SetBytes(benchmark::State& state) { state.SetBytesProcessed(state.iterations() * state.range(0)); }
 
-void BM_AppendText_RuntimeString(benchmark::State& state) {
+// One string built by appending texts until it holds the target size.
+void AppendTextOurs(benchmark::State& state) {
     const auto target = static_cast<std::uint32_t>(state.range(0));
     for (auto _ : state) {
         corvane::RuntimeString s;
         while (s.Length() < target) s += kPiece;
         benchmark::DoNotOptimize(s.CStr());
     }
-    state.SetBytesProcessed(state.iterations() * state.range(0));
+    SetBytes(state);
 }
 
-// Appends one byte at a time: the per-call cost dominates.
-void BM_AppendByte_StdString(benchmark::State& state) {
+void AppendTextBase(benchmark::State& state) {
     const auto target = static_cast<std::size_t>(state.range(0));
     for (auto _ : state) {
         std::string s;
-        while (s.size() < target) s += "x";
+        while (s.size() < target) s += kPiece;
         benchmark::DoNotOptimize(s.data());
     }
-    state.SetBytesProcessed(state.iterations() * state.range(0));
+    SetBytes(state);
 }
 
-void BM_AppendByte_RuntimeString(benchmark::State& state) {
+// Two strings growing side by side, appended to in turn: each growth of one meets the
+// other's block, which is where step-wise reallocation turns quadratic.
+void SideBySideOurs(benchmark::State& state) {
     const auto target = static_cast<std::uint32_t>(state.range(0));
     for (auto _ : state) {
-        corvane::RuntimeString s;
-        while (s.Length() < target) s += "x";
-        benchmark::DoNotOptimize(s.CStr());
+        corvane::RuntimeString a;
+        corvane::RuntimeString b;
+        while (a.Length() < target) {
+            a += kPiece;
+            b += kPiece;
+        }
+        benchmark::DoNotOptimize(a.CStr());
+        benchmark::DoNotOptimize(b.CStr());
     }
-    state.SetBytesProcessed(state.iterations() * state.range(0));
+    SetBytes(state);
 }
 
-// Appends another string value (the language's s = s + t with t a string).
-void BM_AppendString_StdString(benchmark::State& state) {
+void SideBySideBase(benchmark::State& state) {
     const auto target = static_cast<std::size_t>(state.range(0));
-    const std::string piece(kPiece);
     for (auto _ : state) {
-        std::string s;
-        while (s.size() < target) s += piece;
-        benchmark::DoNotOptimize(s.data());
+        std::string a;
+        std::string b;
+        while (a.size() < target) {
+            a += kPiece;
+            b += kPiece;
+        }
+        benchmark::DoNotOptimize(a.data());
+        benchmark::DoNotOptimize(b.data());
     }
-    state.SetBytesProcessed(state.iterations() * state.range(0));
+    SetBytes(state);
 }
 
-void BM_AppendString_RuntimeString(benchmark::State& state) {
+// Appending another string value (the language's s = s + t with t a string).
+void AppendStringOurs(benchmark::State& state) {
     const auto target = static_cast<std::uint32_t>(state.range(0));
     const corvane::RuntimeString piece(kPiece);
     for (auto _ : state) {
@@ -79,76 +83,54 @@ void BM_AppendString_RuntimeString(benchmark::State& state) {
         while (s.Length() < target) s += piece;
         benchmark::DoNotOptimize(s.CStr());
     }
-    state.SetBytesProcessed(state.iterations() * state.range(0));
+    SetBytes(state);
 }
 
-// A caption joined from a text and a short text into a new string, as the frame loop
-// does: a new value per concatenation.
-void BM_Concat_StdString(benchmark::State& state) {
-    const std::string left("PUNKTE: ");
+void AppendStringBase(benchmark::State& state) {
+    const auto target = static_cast<std::size_t>(state.range(0));
+    const std::string piece(kPiece);
     for (auto _ : state) {
-        std::string s = left + "1250";
+        std::string s;
+        while (s.size() < target) s += piece;
         benchmark::DoNotOptimize(s.data());
     }
+    SetBytes(state);
 }
 
-void BM_Concat_RuntimeString(benchmark::State& state) {
-    const corvane::RuntimeString left("PUNKTE: ");
+// A new string joined from a string and a text, as the frame loop makes its captions:
+// range(0) is the joined length, half from each side ("PUNKTE: " + "1250" at 12).
+std::string Half(long joined, char fill, bool second) {
+    if (joined == 12) return second ? "1250" : "PUNKTE: ";
+    return std::string(static_cast<std::size_t>(joined / 2), fill);
+}
+
+void ConcatOurs(benchmark::State& state) {
+    const corvane::RuntimeString left(Half(state.range(0), 'a', false).c_str());
+    const std::string right = Half(state.range(0), 'b', true);
     for (auto _ : state) {
-        corvane::RuntimeString s = corvane::StringConcat(left, "1250");
+        corvane::RuntimeString s = corvane::StringConcat(left, right.c_str());
         benchmark::DoNotOptimize(s.CStr());
     }
 }
 
-#define SIZES Arg(64)->Arg(512)->Arg(4096)->Arg(1 << 20)
-BENCHMARK(BM_AppendText_StdString)->SIZES;
-BENCHMARK(BM_AppendText_RuntimeString)->SIZES;
-BENCHMARK(BM_AppendByte_StdString)->SIZES;
-BENCHMARK(BM_AppendByte_RuntimeString)->SIZES;
-BENCHMARK(BM_AppendString_StdString)->SIZES;
-BENCHMARK(BM_AppendString_RuntimeString)->SIZES;
-BENCHMARK(BM_Concat_StdString);
-BENCHMARK(BM_Concat_RuntimeString);
-#undef SIZES
-
-// Console output as usual, then each RuntimeString time over its std::string baseline.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // One time per benchmark: the median when repetitions are asked for.
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            if (run.run_type == Run::RT_Iteration ||
-                (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median"))
-                times_[run.run_name.str()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
+void ConcatBase(benchmark::State& state) {
+    const std::string left = Half(state.range(0), 'a', false);
+    const std::string right = Half(state.range(0), 'b', true);
+    for (auto _ : state) {
+        std::string s = left + right.c_str();
+        benchmark::DoNotOptimize(s.data());
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\nRuntimeString / std::string (real time; below 1 is faster):\n");
-        for (const auto& [name, time] : times_) {
-            const std::size_t at = name.find("_RuntimeString");
-            if (at == std::string::npos) continue;
-            std::string baseline = name;
-            baseline.replace(at, 14, "_StdString");
-            const auto it = times_.find(baseline);
-            if (it == times_.end() || it->second <= 0) continue;
-            std::printf("  %-40s %6.2f\n", name.c_str(), time / it->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    using bench_ratios::RegisterPair;
+    const std::vector<long> sizes = {4 << 10, 1 << 20, 16 << 20};
+    RegisterPair("append_text", AppendTextOurs, AppendTextBase, sizes);
+    RegisterPair("two_side_by_side", SideBySideOurs, SideBySideBase, sizes);
+    RegisterPair("append_string", AppendStringOurs, AppendStringBase, sizes);
+    RegisterPair("concat_short", ConcatOurs, ConcatBase, {12, 32, 64}, benchmark::kNanosecond);
+    return bench_ratios::Main(argc, argv, "bench_core_strings",
+                              {{"append_text", 1.2}, {"two_side_by_side", 1.2}, {"concat_short", 2.0}});
 }

@@ -211,3 +211,26 @@ TEST_F(IniFiles, AChangedDocumentOfItsOwnIsSavedWhenItGoes) {
     }
     EXPECT_EQ(ReadFile(Path("own.ini")), "[S]\r\nk=v\r\n");
 }
+
+TEST_F(IniFiles, ThousandsOfSectionsAndEntriesLoadWhole) {
+    // Many small sections, then one section with many entries: both cross many growths
+    // of the section list and of the entry lists.
+    std::string text;
+    for (int s = 0; s < 3000; ++s)
+        text += "[S" + std::to_string(s) + "]\r\nkey=v" + std::to_string(s) + "\r\nother=" + std::to_string(s * 7) + "\r\n";
+    text += "[Big]\n";
+    for (int e = 0; e < 20000; ++e) text += "k" + std::to_string(e) + " = " + std::to_string(e * 3) + "\n";
+    WriteFile(Path("many.ini"), text);
+    OpenIniFile(Name("many.ini"));
+    const IniFile& ini = GlobalIniFile();
+    ASSERT_EQ(ini.sections.count, 3001);
+    EXPECT_EQ(ini.sections.capacity, 16 * (3001 / 16 + 1));  // growth step 16 after a load
+    for (int s = 0; s < 3000; s += 97) {
+        const std::string name = "s" + std::to_string(s);
+        EXPECT_EQ(Get(name.c_str(), "KEY"), "v" + std::to_string(s));
+        EXPECT_EQ(Get(name.c_str(), "other"), std::to_string(s * 7));
+    }
+    ASSERT_EQ(ini.sections[3000].entries.count, 20000);
+    for (int e = 0; e < 20000; e += 613) EXPECT_EQ(Get("big", ("K" + std::to_string(e)).c_str()), std::to_string(e * 3));
+    EXPECT_EQ(Get("big", "k19999"), std::to_string(19999 * 3));
+}

@@ -1,0 +1,263 @@
+// Growth that stays linear: the containers keep the capacities of their growth rules
+// while the storage underneath grows geometrically and elements are moved, not copied.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/grow_array.h"
+#include "core/number_array.h"
+#include "core/runtime_array.h"
+#include "core/runtime_string.h"
+#include "core/text_split.h"
+
+using corvane::GrowArray;
+using corvane::NumberArray;
+using corvane::RuntimeArray;
+using corvane::RuntimeString;
+
+namespace {
+
+// Counts copies and moves, so a test can tell that growth moves its elements.
+struct Counted {
+    static inline int copies = 0;
+    static inline int moves = 0;
+    int value = 0;
+    Counted() = default;
+    Counted(const Counted& o) : value(o.value) { ++copies; }
+    Counted(Counted&& o) noexcept : value(o.value) { ++moves; }
+    Counted& operator=(const Counted& o) {
+        value = o.value;
+        ++copies;
+        return *this;
+    }
+};
+
+// The growth rule of GrowArray, applied step by step from the rule's own words.
+std::int32_t RuleCapacity(std::int32_t capacity, std::int32_t n, std::int32_t step, std::int32_t initial) {
+    if (capacity > n) return capacity;
+    return initial >= n ? initial : step * (n / step + 1);
+}
+
+std::string Word(int i) { return "w" + std::to_string(i * 7919 % 100003); }
+
+}  // namespace
+
+TEST(GrowthUnderneath, GrowArrayKeepsItsRuleCapacitiesOverManyAppends) {
+    const std::int32_t rules[][2] = {{128, 512}, {16, 8}, {32, 32}, {1, 1}};
+    for (const auto& rule : rules) {
+        GrowArray<std::int32_t> a;
+        a.growthStep = rule[0];
+        a.initialCapacity = rule[1];
+        std::int32_t expected = 0;
+        for (std::int32_t v = 0; v < 20000; ++v) {
+            expected = RuleCapacity(expected, a.count + 1, rule[0], rule[1]);
+            a.Append(v);
+            ASSERT_EQ(a.capacity, expected) << "step " << rule[0] << " at count " << a.count;
+        }
+        for (std::int32_t v = 0; v < 20000; ++v) ASSERT_EQ(a.data[v], v);
+    }
+}
+
+TEST(GrowthUnderneath, GrowArrayMovesItsElementsWhenItGrows) {
+    GrowArray<RuntimeString> a;
+    a.Append(RuntimeString("first"));
+    const char* firstText = a.data[0].CStr();
+    for (int i = 1; i < 5000; ++i) a.Append(RuntimeString(Word(i).c_str()));
+    // Moved, the first element still owns the buffer it was made with.
+    EXPECT_EQ(a.data[0].CStr(), firstText);
+    EXPECT_STREQ(a.data[0].CStr(), "first");
+    for (int i = 1; i < 5000; ++i) ASSERT_STREQ(a.data[i].CStr(), Word(i).c_str());
+
+    GrowArray<Counted> c;
+    Counted v;
+    for (int i = 0; i < 3000; ++i) {
+        v.value = i;
+        c.Append(v);
+    }
+    // Growing, small or large, copies none of the elements in use.
+    for (const std::int32_t n : {3000, 3}) {
+        c.count = n;
+        Counted::copies = 0;
+        c.Reserve(c.capacity);
+        EXPECT_EQ(Counted::copies, 0) << n;
+        for (int i = 0; i < n; ++i) ASSERT_EQ(c.data[i].value, i);
+    }
+}
+
+TEST(GrowthUnderneath, GrowArrayPlacesPastTheCountAreFreshAfterGrowth) {
+    GrowArray<RuntimeString> a;
+    for (int i = 0; i < 2000; ++i) a.Append(RuntimeString(Word(i).c_str()));
+    ASSERT_EQ(a.capacity, 2048);
+    // Removed the way users do it: the count drops, the elements stay in the block.
+    a.count = 1000;
+    a.Reserve(2048);  // capacity equal to the request: grows, as a new block would
+    EXPECT_EQ(a.capacity, 2176);
+    EXPECT_EQ(a.count, 1000);
+    for (int i = 0; i < 1000; ++i) ASSERT_STREQ(a.data[i].CStr(), Word(i).c_str());
+    for (int i = 1000; i < 2176; ++i) {
+        ASSERT_STREQ(a.data[i].CStr(), "") << i;
+        ASSERT_EQ(a.data[i].Capacity(), 0u) << i;
+    }
+}
+
+TEST(GrowthUnderneath, RuntimeArrayAppendsKeepTheStepsOf64AndMoveTheElements) {
+    RuntimeArray<RuntimeString> a;
+    a.Append(RuntimeString("first"));
+    const char* firstText = a.At(0).CStr();
+    for (int i = 1; i < 3000; ++i) {
+        a.Append(RuntimeString(Word(i).c_str()));
+        ASSERT_EQ(a.size0, i + 1);
+        ASSERT_EQ(a.capacity, (i + 1) / 64 * 64 + 64) << i;
+    }
+    EXPECT_EQ(a.At(0).CStr(), firstText);
+    for (int i = 1; i < 3000; ++i) ASSERT_STREQ(a.At(i).CStr(), Word(i).c_str());
+
+    // Appending an element of the same array, which a move of the block must not lose.
+    a.Append(a.At(1234));
+    EXPECT_STREQ(a.At(3000).CStr(), Word(1234).c_str());
+}
+
+TEST(GrowthUnderneath, RuntimeArrayPlacesThatShrinkingGaveUpComeBackEmpty) {
+    RuntimeArray<RuntimeString> a;
+    a.Dimension(2000);
+    for (int i = 0; i < 2000; ++i) a.At(i) = Word(i).c_str();
+    a.Redimension(1500);
+    EXPECT_EQ(a.capacity, 1536);
+    a.Redimension(2100);
+    EXPECT_EQ(a.capacity, 2112);
+    for (int i = 0; i < 1500; ++i) ASSERT_STREQ(a.At(i).CStr(), Word(i).c_str());
+    for (int i = 1500; i < 2100; ++i) {
+        ASSERT_STREQ(a.At(i).CStr(), "") << i;
+        ASSERT_EQ(a.At(i).Capacity(), 0u) << i;  // fresh, as in a new block
+    }
+
+    // A reused block assigns defaults up to the new capacity; re-dimensioning past
+    // them afterwards still exposes fresh elements only.
+    a.Dimension(300);
+    for (int i = 0; i < 300; ++i) a.At(i) = "x";
+    a.Redimension(1000);
+    for (int i = 0; i < 300; ++i) ASSERT_STREQ(a.At(i).CStr(), "x");
+    for (int i = 300; i < 1000; ++i) ASSERT_STREQ(a.At(i).CStr(), "") << i;
+
+    // Removal keeps the order and closes the gap.
+    a.RemoveAt(0);
+    EXPECT_EQ(a.size0, 999);
+    EXPECT_EQ(a.capacity, 1024);
+    for (int i = 0; i < 299; ++i) ASSERT_STREQ(a.At(i).CStr(), "x");
+    EXPECT_STREQ(a.At(299).CStr(), "");
+}
+
+TEST(GrowthUnderneath, RuntimeArrayTwoDimensionalGrowthOfTheLastDimensionKeepsEveryElement) {
+    RuntimeArray<double> a;
+    a.Dimension(8, 100);
+    for (int j = 0; j < 100; ++j)
+        for (int i = 0; i < 8; ++i) a.At(i, j) = i + 10 * j;
+    for (int n = 101; n <= 400; ++n) a.Redimension(8, n);
+    EXPECT_EQ(a.capacity, 8 * 400 / 64 * 64 + 64);
+    for (int j = 0; j < 400; ++j)
+        for (int i = 0; i < 8; ++i) ASSERT_EQ(a.At(i, j), j < 100 ? i + 10 * j : 0) << i << "," << j;
+}
+
+TEST(GrowthUnderneath, NumberArrayGrowingByOneKeepsTheStepsOf8AndZeroesNewPlaces) {
+    NumberArray a;
+    for (int n = 1; n <= 20000; ++n) {
+        a.Redimension(n);
+        a.At(n - 1) = n;
+        ASSERT_EQ(a.capacity, n / 8 * 8 + 8) << n;
+    }
+    for (int i = 0; i < 20000; ++i) ASSERT_EQ(a.At(i), i + 1);
+
+    // Shrink, then grow again: the places given up read 0 as in a new block.
+    a.Redimension(10000);
+    EXPECT_EQ(a.capacity, 10008);
+    a.Redimension(15000);
+    for (int i = 0; i < 15000; ++i) ASSERT_EQ(a.At(i), i < 10000 ? i + 1 : 0) << i;
+    for (int e = 15000; e < a.capacity; ++e) ASSERT_EQ(a.data[e], 0) << e;
+}
+
+TEST(GrowthUnderneath, TwoStringsGrowingSideBySideKeepTheirTextsAndCapacities) {
+    RuntimeString a;
+    RuntimeString b;
+    std::string ea;
+    std::string eb;
+    for (int i = 0; i < 40000; ++i) {
+        const std::string pa = "a" + std::to_string(i) + ",";
+        const std::string pb = "B" + std::to_string(i * 3) + ";";
+        a += pa.c_str();
+        b += pb.c_str();
+        ea += pa;
+        eb += pb;
+        ASSERT_EQ(a.Capacity(), ea.size() / 512 * 512 + 512) << i;
+        ASSERT_EQ(b.Capacity(), eb.size() / 512 * 512 + 512) << i;
+    }
+    EXPECT_EQ(std::string(a.CStr()), ea);
+    EXPECT_EQ(std::string(b.CStr()), eb);
+    // Appending a string to itself across a growth still doubles it.
+    a += a;
+    EXPECT_EQ(std::string(a.CStr()), ea + ea);
+}
+
+TEST(GrowthUnderneath, ReleasedBuffersServeNewStringsWithTheirOwnText) {
+    std::vector<RuntimeString> first;
+    for (int i = 0; i < 600; ++i) first.emplace_back(Word(i).c_str());
+    first.clear();
+    std::vector<RuntimeString> second;
+    for (int i = 0; i < 600; ++i) {
+        second.emplace_back(Word(i + 1).c_str());
+        ASSERT_EQ(second.back().Capacity(), 512u);
+        ASSERT_STREQ(second.back().CStr(), Word(i + 1).c_str());
+    }
+    // A buffer made on one thread and released on another.
+    RuntimeString moved;
+    std::thread([&] { moved = RuntimeString("made elsewhere"); }).join();
+    EXPECT_STREQ(moved.CStr(), "made elsewhere");
+    std::thread([s = std::move(second)]() mutable { s.clear(); }).join();
+}
+
+TEST(GrowthUnderneath, SplittingManyWordsGivesEveryPieceInOrder) {
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += Word(i) + (i % 3 == 0 ? "  " : ",");
+    RuntimeArray<RuntimeString> pieces;
+    const double n = corvane::SplitString(RuntimeString(text.c_str()), pieces, RuntimeString(" ,"));
+    ASSERT_EQ(n, 20000);
+    EXPECT_EQ(pieces.capacity, 20000 / 64 * 64 + 64);
+    for (int i = 0; i < 20000; ++i) {
+        ASSERT_STREQ(pieces.At(i).CStr(), Word(i).c_str());
+        ASSERT_EQ(pieces.At(i).Capacity(), 512u);
+    }
+}
+
+TEST(GrowthUnderneath, BytesAnywhereBelowTheCapacityOfAShortStringCanBeSetAndRead) {
+    RuntimeString s("abc");
+    ASSERT_EQ(s.Capacity(), 512u);
+    s.SetCharAt(300, 'x');
+    EXPECT_EQ(s.CharAt(300), 'x');
+    EXPECT_STREQ(s.CStr(), "abc");
+    EXPECT_EQ(s.Length(), 3u);
+    s.SetCharAt(3, 'y');  // over the zero byte, then a new end
+    s.SetCharAt(4, 0);
+    s.RecountLength();
+    EXPECT_STREQ(s.CStr(), "abcy");
+    s.SetCharAt(511, 'z');  // the last byte of the capacity
+    EXPECT_EQ(s.CharAt(511), 'z');
+    s.TruncateAt(2);
+    EXPECT_STREQ(s.CStr(), "ab");
+    EXPECT_EQ(s.Capacity(), 512u);
+
+    const std::string longer(1000, 'q');
+    s += longer.c_str();
+    EXPECT_EQ(s.Capacity(), 1024u);  // 1002 bytes
+    EXPECT_EQ(std::string(s.CStr()), "ab" + longer);
+
+    // A whole capacity filled through GetBuffer with no zero byte keeps every byte.
+    RuntimeString t("short");
+    char* p = t.GetBuffer(5);
+    std::memset(p, 'k', t.Capacity());
+    t.RecountLength();
+    EXPECT_EQ(t.Length(), 512u);
+    EXPECT_EQ(std::string(t.CStr()), std::string(512, 'k'));
+}
