@@ -33,7 +33,13 @@ struct GrowArray {
     // Makes room for n elements. A capacity equal to n still grows: the block is made
     // again (at the initial capacity when that covers n).
     void Reserve(std::int32_t n) {
-        if (capacity > n) return;
+        if (!TryReserve(n)) GrowArrayStorageFailed();
+    }
+
+    // Reserve for callers that report a failed allocation themselves: false (the
+    // array unchanged) when no block can be had.
+    bool TryReserve(std::int32_t n) {
+        if (capacity > n) return true;
         std::int64_t newCapacity;
         if (initialCapacity >= n) {
             newCapacity = initialCapacity;
@@ -42,15 +48,16 @@ struct GrowArray {
             const std::int64_t step = growthStep >= 1 ? growthStep : 1;
             newCapacity = step * (n / step + 1);
         }
-        if (newCapacity > INT32_MAX) GrowArrayStorageFailed();
+        if (newCapacity > INT32_MAX) return false;
         T* block = new (std::nothrow) T[static_cast<std::size_t>(newCapacity)]();
-        if (block == nullptr) GrowArrayStorageFailed();
+        if (block == nullptr) return false;
         if (data != nullptr) {
             for (std::int32_t i = 0; i < count; ++i) block[i] = data[i];
             delete[] data;  // destroys the old elements last first
         }
         data = block;
         capacity = static_cast<std::int32_t>(newCapacity);
+        return true;
     }
 
     void Append(const T& value) {
