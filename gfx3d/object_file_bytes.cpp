@@ -10,8 +10,12 @@ bool ObjectFileBytes::Fill() {
     at_ = 0;
     filled_ = 0;
     if (file_.handle == host::kNoFile) return false;
+    // Never past the size the file had when it was opened: a device that never ends
+    // (or a file that grows meanwhile) reads as the file it was.
+    const std::uint64_t left = Remaining();
+    if (left == 0) return false;
     std::uint32_t got = 0;
-    host::ReadFile(file_.handle, buffer_, kChunk, &got);
+    host::ReadFile(file_.handle, buffer_, left < kChunk ? static_cast<std::uint32_t>(left) : kChunk, &got);
     file_.position += got;
     filled_ = got;
     return got > 0;

@@ -1,7 +1,8 @@
 // The object readers' view of an open file: bytes taken in order through a buffer
 // of its own, so that a reader asking for one field at a time costs no system call
 // per field, and the count of bytes still to come, against which a count read from
-// the file is checked before anything is allocated for it.
+// the file is checked before anything is allocated for it. Reading ends at the size
+// the file had when it was opened, so a device that never ends reads as empty.
 #pragma once
 
 #include <cstdint>

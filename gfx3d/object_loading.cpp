@@ -12,6 +12,8 @@ namespace corvane {
 bool Halcyon3D::LoadObject(const char* fileName, std::int32_t object) {
     ObjectSlot* slot = Slot(object);
     if (slot == nullptr) return false;
+    // A build going on in this slot ends here: its vertices would land in the file's mesh.
+    if (objectBeingBuilt == object) objectBeingBuilt = -1;
     FreeSlot(*slot);
     const bool nameFits = fileName != nullptr && std::strlen(fileName) < kObjectFileNameSize;
 

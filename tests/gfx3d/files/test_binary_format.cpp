@@ -252,6 +252,13 @@ TEST(BinaryFormat, IndicesOutsideTheirTablesUnpackSafely) {
     }
 }
 
+TEST(BinaryFormat, DeviceWithoutEndReadsAsAnEmptyFile) {
+    // Reading stops at the size the file had when it opened: 0 for a device.
+    MeshObject mesh;
+    EXPECT_FALSE(ReadDddFile(mesh, "/dev/zero", false));
+    EXPECT_EQ(ErrorLog(), "# read error\r\n/dev/zero\r\n");
+}
+
 TEST(BinaryFormat, MissingFileLogsNothingAndEmptiesTheMesh) {
     MeshObject mesh;
     FillMesh(mesh);

@@ -61,6 +61,18 @@ TEST_F(ObjectLoading, BuildSaveLoadSaveGivesTheSameBytes) {
     EXPECT_EQ(glintmaze_test::ReadFile(second), glintmaze_test::ReadFile(first));
 }
 
+TEST_F(ObjectLoading, LoadingIntoTheSlotBeingBuiltEndsTheBuild) {
+    const std::string strip = SaveStrip("strip.ddd");
+    engine->BeginObject(8, 1);
+    engine->AddVertex(5, 5, 5, 0, 0, 0xFFFFFF);
+    ASSERT_TRUE(engine->LoadObject(strip.c_str(), 8));
+    engine->AddVertex(6, 6, 6, 0, 0, 0xFFFFFF);
+    engine->EndObject();
+    const std::string saved = Dir() + "saved.ddd";
+    ASSERT_TRUE(engine->SaveObject(saved.c_str(), 8));
+    EXPECT_EQ(glintmaze_test::ReadFile(saved), glintmaze_test::ReadFile(strip));
+}
+
 TEST_F(ObjectLoading, ObjectWithoutVerticesOrFileIsNotBuilt) {
     const std::string strip = SaveStrip("strip.ddd");
     ASSERT_TRUE(engine->LoadObject(strip.c_str(), 3));
