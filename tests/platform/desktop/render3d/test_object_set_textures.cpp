@@ -8,8 +8,14 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
+#include "core/runtime_state.h"
+#include "files/resource_container.h"
+#include "gfx3d/commands_3d_files.h"
 #include "gfx3d/halcyon3d.h"
 #include "tests/platform/desktop/render3d/scene_fixture.h"
+#include "tests/support/files_test_support.h"
 #include "tests/support/image_test_support.h"
 #include "tests/support/test_support.h"
 
@@ -52,6 +58,12 @@ protected:
         set = dir + "set.ddw";
         glintmaze_test::WriteFile(set, ";DDW\r\n[textures]\r\ncount=3\r\n1=a.bmp\r\n2=b.png\r\n3=missing.bmp\r\n"
                                        "[objects]\r\ncount=2\r\n1=wheel.ddd\r\n1ta=2\r\n2=wheel.ddd\r\n2ta=3\r\n");
+    }
+
+    void TearDown() override {
+        if (corvane::runtime.generalContainer != nullptr)
+            corvane::ReleaseResourceContainer(corvane::runtime.generalContainer);
+        SceneTest::TearDown();
     }
 
     std::vector<GLuint> Table(int object) {
@@ -121,6 +133,29 @@ TEST_F(ObjectSetTextures, SetDrawsWithItsOwnTextures) {
     engine->DrawObject(5, 0, 0, 0, false);
     // Two surfaces, one triangle each.
     EXPECT_EQ(render3d_test::Recorded().drawnVertices, 6);
+}
+
+TEST_F(ObjectSetTextures, SetAndPicturesFromAPackedContainer) {
+    using files_test::PackLzo1;
+    const std::string description = ";DDW\r\n[textures]\r\ncount=1\r\n1=pics\\a.bmp\r\n"
+                                    "[objects]\r\ncount=1\r\n1=wheel.ddd\r\n1ta=1\r\n";
+    const std::string pak = glintmaze_test::TempDir() + "pack.sbx";
+    glintmaze_test::WriteFile(pak, files_test::BuildContainer(
+                                       {{"set.ddw", PackLzo1(description)},
+                                        {"A.BMP", PackLzo1(glintmaze_test::ReadFile(dir + "a.bmp"))},
+                                        {"wheel.ddd", PackLzo1(glintmaze_test::ReadFile(wheel))}},
+                                       true));
+    corvane::runtime.generalContainer = new corvane::ResourceContainer;
+    std::strcpy(corvane::runtime.generalContainer->containerPath, pak.c_str());
+    ASSERT_EQ(corvane::LoadObjectFile("set.ddw", 6), 1.0);
+    const std::vector<GLuint> table = Table(6);
+    ASSERT_EQ(table.size(), 1u);
+    EXPECT_NE(table[0], 0u);
+    EXPECT_TRUE(glIsTexture(table[0]));
+    const ObjectSlot& slot = *engine->Slot(6);
+    ASSERT_EQ(slot.surfaces.count, 1);
+    EXPECT_EQ(slot.surfaces[0].frames[0].triangles.count, 3);
+    EXPECT_EQ(slot.surfaces[0].textureA, 0);
 }
 
 }  // namespace
