@@ -58,7 +58,13 @@ struct GrowArray {
     // Makes room for n elements. A capacity equal to n still grows: the block is made
     // again (at the initial capacity when that covers n).
     void Reserve(std::int32_t n) {
-        if (capacity > n) return;
+        if (!TryReserve(n)) GrowArrayStorageFailed();
+    }
+
+    // Reserve for callers that report a failed allocation themselves: false (the
+    // array unchanged) when no block can be had.
+    bool TryReserve(std::int32_t n) {
+        if (capacity > n) return true;
         std::int64_t newCapacity;
         if (initialCapacity >= n) {
             newCapacity = initialCapacity;
@@ -67,7 +73,7 @@ struct GrowArray {
             const std::int64_t step = growthStep >= 1 ? growthStep : 1;
             newCapacity = step * (n / step + 1);
         }
-        if (newCapacity > INT32_MAX) GrowArrayStorageFailed();
+        if (newCapacity > INT32_MAX) return false;
         const auto grown = static_cast<std::int32_t>(newCapacity);
         if (data != nullptr && grown <= allocated && !SmallInUse()) {
             // Room enough underneath: the places past the elements in use become fresh
@@ -78,13 +84,13 @@ struct GrowArray {
             }
             for (std::int32_t i = capacity; i < grown; ++i) ::new (static_cast<void*>(data + i)) T();
             capacity = grown;
-            return;
+            return true;
         }
         std::int64_t room = grown;
         if (data != nullptr && !SmallInUse()) room = std::max<std::int64_t>(room, 2 * static_cast<std::int64_t>(allocated));
         if (room > INT32_MAX) room = grown;
         T* block = static_cast<T*>(::operator new(static_cast<std::size_t>(room) * sizeof(T), std::nothrow));
-        if (block == nullptr) GrowArrayStorageFailed();
+        if (block == nullptr) return false;
         const std::int32_t kept = data != nullptr ? count : 0;
         for (std::int32_t i = 0; i < kept; ++i) MoveInto(block + i, data[i]);
         for (std::int32_t i = kept; i < grown; ++i) ::new (static_cast<void*>(block + i)) T();
@@ -92,6 +98,7 @@ struct GrowArray {
         data = block;
         capacity = grown;
         allocated = static_cast<std::int32_t>(room);
+        return true;
     }
 
     void Append(const T& value) {

@@ -151,6 +151,17 @@ void IniFile::Load(RuntimeString& name) {
     file.Close();
 }
 
+void IniFile::LoadResolved(const char* path) {
+    Clear();
+    sections.growthStep = 16;
+    sections.initialCapacity = 8;
+    FileRecord file;
+    if (path == nullptr || !file.OpenForReading(path)) return;
+    TextLineReader reader(file);
+    Parse(*this, reader);
+    file.Close();
+}
+
 void IniFile::Save() {
     if (dirty != 1 || fileName.Length() == 0) return;
     std::string text;
@@ -175,6 +186,11 @@ RuntimeString IniFile::Lookup(const RuntimeString& section, const RuntimeString&
     const std::int32_t e = FindEntry(sections[s], key);
     if (e < 0) return RuntimeString("NO_DATA");
     return sections[s].entries[e].value;
+}
+
+std::int32_t IniFile::EntryCount(const RuntimeString& section) const {
+    const std::int32_t s = FindSection(*this, section);
+    return s < 0 ? 0 : sections[s].entries.count;
 }
 
 IniFile& GlobalIniFile() {

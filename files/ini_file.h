@@ -43,12 +43,18 @@ struct IniFile {
     // even when the text came out of a container. A file that does not open leaves
     // the document empty.
     void Load(RuntimeString& name);
+    // Empties the document and reads the file `path` as it stands: no container
+    // lookup (which would delete a file extracted by an earlier one) and no name, so
+    // the document is never written back.
+    void LoadResolved(const char* path);
     // Writes the document when it is changed and named. A failed write keeps the old
     // file and the document stays changed (the text is kept pending, text_file_io.h).
     void Save();
     // The value of `key` in the first section named `section`; "NO_DATA" when either
     // is missing (later sections of the same name are not searched).
     RuntimeString Lookup(const RuntimeString& section, const RuntimeString& key) const;
+    // The number of entries of the first section named `section`; 0 when there is none.
+    std::int32_t EntryCount(const RuntimeString& section) const;
     // Releases every section and the name; not changed afterwards.
     void Clear();
 };

@@ -77,6 +77,11 @@ public:
     void AddVertex(float x, float y, float z, float u, float v, std::uint32_t colour);
     void EndObject();
 
+    // Object files and object sets into a slot, and a slot's first surface into a
+    // binary object file (gfx3d/object_loading.cpp).
+    bool LoadObject(const char* fileName, std::int32_t object);
+    bool SaveObject(const char* fileName, std::int32_t object);
+
     // Scene state that needs no GL.
     void SetCameraUp(float x, float y, float z);
     void SetTextureOffset(float u, float v);

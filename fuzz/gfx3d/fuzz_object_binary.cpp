@@ -1,0 +1,49 @@
+// Fuzz target: the binary object reader. The input follows the magic and version
+// (so that the fuzzer starts inside the format); its first byte chooses whether the
+// build lists are rebuilt. A file that loads must compile, take its normals, and
+// write back into a file that loads again to the same frames.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "fuzz/gfx3d/fuzz_work_dir.h"
+#include "gfx3d/mesh_object.h"
+#include "gfx3d/object_file_binary.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz_gfx3d::MakeWorkDir();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return 0;
+    fuzz_gfx3d::TrimErrorLog();
+    const bool keepBuildLists = (data[0] & 1) != 0;
+    std::string file("\x17\xB3\xC6\x00\x52\xB8\x1E\x85\xEB\x51\xF0\x3F", 12);
+    file.append(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::string path = fuzz_gfx3d::WriteWhole("in.ddd", file.data(), file.size());
+
+    corvane::MeshObjectX mesh;
+    if (!corvane::ReadDddFile(mesh, path.c_str(), keepBuildLists)) {
+        if (mesh.frames.count != 0 || mesh.colours.count != 0 || mesh.u.count != 0) std::abort();
+        return 0;
+    }
+    // Everything read came out of the file.
+    std::size_t bytes = 24 + 4 * static_cast<std::size_t>(mesh.colours.count) + 8 * static_cast<std::size_t>(mesh.u.count);
+    for (std::int32_t f = 0; f < mesh.frames.count; ++f) bytes += 28 + 5 * static_cast<std::size_t>(mesh.frames[f].packed.count);
+    if (bytes > file.size()) std::abort();
+    mesh.Compile();
+    mesh.ComputeBounds();
+    mesh.normalsComputed = 0;
+    mesh.ComputeNormals(true, (data[0] & 2) != 0, true);
+
+    const std::string out = fuzz_gfx3d::WorkDir() + "out.ddd";
+    if (!corvane::WriteDddFile(mesh, out.c_str())) std::abort();
+    corvane::MeshObjectX again;
+    if (!corvane::ReadDddFile(again, out.c_str(), false)) std::abort();
+    if (again.frames.count != mesh.frames.count || again.colours.count != mesh.colours.count) std::abort();
+    for (std::int32_t f = 0; f < mesh.frames.count; ++f)
+        if (again.frames[f].packed.count != mesh.frames[f].packed.count) std::abort();
+    return 0;
+}

@@ -1,0 +1,38 @@
+// Fuzz target: the text object reader. The input follows "DDDA " (so that the
+// fuzzer starts inside the grammar). A file that loads is compiled and bounded; its
+// mesh never holds more vertices than the reader's limit allows.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "fuzz/gfx3d/fuzz_work_dir.h"
+#include "gfx3d/mesh_object.h"
+#include "gfx3d/object_file_binary.h"
+#include "gfx3d/object_file_text.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz_gfx3d::MakeWorkDir();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz_gfx3d::TrimErrorLog();
+    std::string file = "DDDA ";
+    file.append(reinterpret_cast<const char*>(data), size);
+    const std::string path = fuzz_gfx3d::WriteWhole("in.txt", file.data(), file.size());
+
+    corvane::MeshObjectX mesh;
+    if (!corvane::ReadDddFile(mesh, path.c_str(), false)) {
+        if (mesh.frames.count != 0 || mesh.colours.count != 0) std::abort();
+        return 0;
+    }
+    std::int64_t vertices = 0;
+    for (std::int32_t f = 0; f < mesh.frames.count; ++f) vertices += mesh.frames[f].packed.count;
+    if (vertices > corvane::kMaxTextMeshVertices) std::abort();
+    if (mesh.normalsComputed != 0) std::abort();
+    mesh.Compile();
+    mesh.ComputeBounds();
+    mesh.ComputeNormals(true, false, false);
+    return 0;
+}

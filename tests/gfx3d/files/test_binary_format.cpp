@@ -1,0 +1,310 @@
+// The binary object format: bytes written against bytes assembled from the layout,
+// files assembled from the layout read field by field, and hostile files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gfx3d/normal_table.h"
+#include "gfx3d/object_file_binary.h"
+#include "tests/gfx3d/files/object_file_support.h"
+
+namespace {
+
+using namespace corvane;
+using objfile_test::Bytes;
+using objfile_test::Dir;
+using objfile_test::ErrorLog;
+using objfile_test::Write;
+
+const float kOffset0[3] = {0.0f, 12.5f, -3.0f};
+const float kScale0[3] = {0.25f, 0.5f, 1.0f};
+const float kOffset1[3] = {1.0f, 2.0f, 3.0f};
+const float kScale1[3] = {2.0f, 4.0f, 8.0f};
+
+PackedVertex Packed(std::uint8_t x, std::uint8_t y, std::uint8_t z, std::uint8_t n, std::uint8_t c) {
+    PackedVertex p;
+    p.qx = x;
+    p.qy = y;
+    p.qz = z;
+    p.normalIndex = n;
+    p.colourIndex = c;
+    // Never stored: the file has no place for them.
+    p.tangentIndex = 9;
+    p.bitangentIndex = 9;
+    return p;
+}
+
+// Two frames of different lengths: a strip start and three vertices, then two vertices.
+void FillMesh(MeshObject& mesh) {
+    mesh.colours.Append(GroupStrip);
+    mesh.colours.Append(0x00336699u);
+    mesh.colours.Append(NoColour);
+    const float u[4] = {0, 0.25f, 0.5f, 1}, v[4] = {1, 0.75f, -0.5f, 2};
+    for (int i = 0; i < 4; ++i) {
+        mesh.u.Append(u[i]);
+        mesh.v.Append(v[i]);
+    }
+    mesh.frames.Reserve(2);
+    mesh.frames.count = 2;
+    MeshFrame& a = mesh.frames[0];
+    MeshFrame& b = mesh.frames[1];
+    for (int k = 0; k < 3; ++k) {
+        a.offset[k] = kOffset0[k];
+        a.scale[k] = kScale0[k];
+        b.offset[k] = kOffset1[k];
+        b.scale[k] = kScale1[k];
+    }
+    a.packed.Append(Packed(0, 0, 0, 0, 0));
+    a.packed.Append(Packed(1, 2, 3, 5, 1));
+    a.packed.Append(Packed(255, 128, 7, 161, 1));
+    a.packed.Append(Packed(9, 8, 7, 6, 2));
+    b.packed.Append(Packed(4, 5, 6, 7, 1));
+    b.packed.Append(Packed(200, 100, 50, 25, 2));
+}
+
+// The same mesh as the layout tables spell it.
+std::string AssembledFile() {
+    Bytes b;
+    b.Header(2, 3, 4);
+    b.U32(0xFFFFFFFEu).U32(0x00336699u).U32(0xFFFFFFFCu);
+    b.F32(0).F32(1).F32(0.25f).F32(0.75f).F32(0.5f).F32(-0.5f).F32(1).F32(2);
+    b.Frame(4, kOffset0, kScale0);
+    b.Vertex(0, 0, 0, 0, 0).Vertex(1, 2, 3, 5, 1).Vertex(255, 128, 7, 161, 1).Vertex(9, 8, 7, 6, 2);
+    b.Frame(2, kOffset1, kScale1);
+    b.Vertex(4, 5, 6, 7, 1).Vertex(200, 100, 50, 25, 2);
+    return b.str();
+}
+
+TEST(BinaryFormat, WriterLaysOutEveryField) {
+    MeshObject mesh;
+    FillMesh(mesh);
+    const std::string path = Dir() + "mesh.ddd";
+    ASSERT_TRUE(WriteDddFile(mesh, path.c_str()));
+    const std::string expected = AssembledFile();
+    EXPECT_EQ(expected.size(), 24u + 4 * 3 + 8 * 4 + (28 + 5 * 4) + (28 + 5 * 2));
+    EXPECT_EQ(glintmaze_test::ReadFile(path), expected);
+}
+
+TEST(BinaryFormat, EmptyMeshIsTheHeaderAlone) {
+    MeshObject mesh;
+    const std::string path = Dir() + "empty.ddd";
+    ASSERT_TRUE(WriteDddFile(mesh, path.c_str()));
+    EXPECT_EQ(glintmaze_test::ReadFile(path), Bytes().Header(0, 0, 0).str());
+    MeshObject back;
+    back.colours.Append(1);
+    EXPECT_TRUE(ReadDddFile(back, path.c_str(), false));
+    EXPECT_EQ(back.frames.count, 0);
+    EXPECT_EQ(back.colours.count, 0);
+    EXPECT_EQ(back.u.count, 0);
+    EXPECT_EQ(ErrorLog(), "");
+}
+
+TEST(BinaryFormat, ReaderFillsEveryFieldOfAnAssembledFile) {
+    const std::string path = Write("assembled.ddd", AssembledFile());
+    MeshObject mesh;
+    ASSERT_TRUE(ReadDddFile(mesh, path.c_str(), false));
+    EXPECT_EQ(mesh.normalsComputed, 1u);
+    ASSERT_EQ(mesh.colours.count, 3);
+    EXPECT_EQ(mesh.colours[0], GroupStrip);
+    EXPECT_EQ(mesh.colours[1], 0x00336699u);
+    EXPECT_EQ(mesh.colours[2], NoColour);
+    ASSERT_EQ(mesh.u.count, 4);
+    ASSERT_EQ(mesh.v.count, 4);
+    EXPECT_EQ(mesh.u[1], 0.25f);
+    EXPECT_EQ(mesh.v[2], -0.5f);
+    // The loaded tables grow by the engine's usual rule.
+    EXPECT_EQ(mesh.colours.growthStep, 128);
+    EXPECT_EQ(mesh.colours.initialCapacity, 512);
+    ASSERT_EQ(mesh.frames.count, 2);
+    MeshObject expected;
+    FillMesh(expected);
+    for (int f = 0; f < 2; ++f) {
+        const MeshFrame& got = mesh.frames[f];
+        const MeshFrame& want = expected.frames[f];
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(got.offset[k], want.offset[k]);
+            EXPECT_EQ(got.scale[k], want.scale[k]);
+        }
+        ASSERT_EQ(got.packed.count, want.packed.count);
+        for (int i = 0; i < got.packed.count; ++i) {
+            EXPECT_EQ(got.packed[i].qx, want.packed[i].qx);
+            EXPECT_EQ(got.packed[i].qy, want.packed[i].qy);
+            EXPECT_EQ(got.packed[i].qz, want.packed[i].qz);
+            EXPECT_EQ(got.packed[i].normalIndex, want.packed[i].normalIndex);
+            EXPECT_EQ(got.packed[i].colourIndex, want.packed[i].colourIndex);
+            EXPECT_EQ(got.packed[i].tangentIndex, 0);
+            EXPECT_EQ(got.packed[i].bitangentIndex, 0);
+        }
+        EXPECT_EQ(got.build.count, 0);
+    }
+}
+
+TEST(BinaryFormat, RebuiltBuildListsUnpackEveryVertex) {
+    const std::string path = Write("assembled.ddd", AssembledFile());
+    MeshObject mesh;
+    ASSERT_TRUE(ReadDddFile(mesh, path.c_str(), true));
+    const MeshFrame& a = mesh.frames[0];
+    ASSERT_EQ(a.build.count, 4);
+    const RenderVertex& r = a.build[2];  // q (255, 128, 7), normal 161, colour 1
+    EXPECT_FLOAT_EQ(r.position[0], (255 - 0.0f) * 0.25f);
+    EXPECT_FLOAT_EQ(r.position[1], (128 - 12.5f) * 0.5f);
+    EXPECT_FLOAT_EQ(r.position[2], (7 + 3.0f) * 1.0f);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(r.normal[k], NormalTable[161][k]);
+        EXPECT_EQ(r.tangent[k], NormalTable[0][k]);
+    }
+    EXPECT_EQ(r.colour, 0x00336699u);
+    EXPECT_FLOAT_EQ(r.red, 0x99 / 255.0f);
+    EXPECT_FLOAT_EQ(r.blue, 0x33 / 255.0f);
+    EXPECT_EQ(r.u, 0.5f);
+    EXPECT_EQ(r.v, 0.5f);  // stored -0.5, negated
+    // NoColour draws white.
+    EXPECT_EQ(a.build[3].colour, NoColour);
+    EXPECT_EQ(a.build[3].red, 1.0f);
+    EXPECT_EQ(a.build[3].green, 1.0f);
+    // The second frame's two vertices use pairs 0 and 1.
+    ASSERT_EQ(mesh.frames[1].build.count, 2);
+    EXPECT_EQ(mesh.frames[1].build[1].u, 0.25f);
+}
+
+TEST(BinaryFormat, WriteReadWriteGivesTheSameBytes) {
+    const std::string first = Write("first.ddd", AssembledFile());
+    MeshObject mesh;
+    ASSERT_TRUE(ReadDddFile(mesh, first.c_str(), false));
+    const std::string second = Dir() + "second.ddd";
+    ASSERT_TRUE(WriteDddFile(mesh, second.c_str()));
+    EXPECT_EQ(glintmaze_test::ReadFile(second), glintmaze_test::ReadFile(first));
+}
+
+TEST(BinaryFormat, VersionMustBeExactly102) {
+    const std::uint64_t bits = 0x3FF051EB851EB852ull;
+    for (const std::uint64_t wrong : {bits - 1, bits + 1, std::uint64_t{0x3FF0000000000000ull}}) {
+        std::string file = Bytes().Header(0, 0, 0).str();
+        for (int i = 0; i < 8; ++i) file[4 + i] = static_cast<char>(wrong >> (8 * i));
+        const std::string path = Write("version.ddd", file);
+        std::remove((Dir() + "ErrorLog.txt").c_str());
+        MeshObject mesh;
+        EXPECT_FALSE(ReadDddFile(mesh, path.c_str(), false));
+        EXPECT_EQ(ErrorLog(), "Wrong .ddd version.\r\n# read error\r\n" + path + "\r\n");
+    }
+}
+
+struct HostileCase {
+    const char* what;
+    std::string bytes;
+};
+
+TEST(BinaryFormat, HostileFilesFailWithAReadErrorAndAnEmptyMesh) {
+    const std::string whole = AssembledFile();
+    std::vector<HostileCase> cases = {
+        {"fewer than 4 bytes: the text reader refuses", whole.substr(0, 3)},
+        {"cut inside the version", whole.substr(0, 9)},
+        {"cut before the frame count", whole.substr(0, 12)},
+        {"cut inside the colour table", whole.substr(0, 30)},
+        {"cut inside the texture pairs", whole.substr(0, 50)},
+        {"cut before the first frame's vertex count", whole.substr(0, 68)},
+        {"cut inside a frame header", whole.substr(0, 80)},
+        {"cut inside the vertex records", whole.substr(0, whole.size() - 3)},
+        {"colour count past the file", Bytes().Header(0, 0x7FFFFFFF, 0).str()},
+        {"pair count past the file", Bytes().Header(0, 0, 0x10000000).str()},
+        {"frame count past the file", Bytes().Header(0x7FFFFFFF, 0, 0).str()},
+        {"negative count", Bytes().Header(-1, 0, 0).str()},
+    };
+    Bytes bigFrame;
+    bigFrame.Header(1, 0, 0).Frame(0x40000000, kOffset0, kScale0).Vertex(1, 2, 3, 4, 5);
+    cases.push_back({"vertex count past the file", bigFrame.str()});
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Write("hostile.ddd", c.bytes);
+        std::remove((Dir() + "ErrorLog.txt").c_str());
+        MeshObject mesh;
+        FillMesh(mesh);
+        EXPECT_FALSE(ReadDddFile(mesh, path.c_str(), false));
+        EXPECT_EQ(mesh.frames.count, 0);
+        EXPECT_EQ(mesh.colours.count, 0);
+        EXPECT_EQ(mesh.u.count, 0);
+        EXPECT_EQ(ErrorLog(), "# read error\r\n" + path + "\r\n");
+    }
+}
+
+TEST(BinaryFormat, IndicesOutsideTheirTablesUnpackSafely) {
+    Bytes b;
+    b.Header(1, 1, 1).U32(GroupList).F32(0.5f).F32(0.5f);
+    b.Frame(4, kOffset1, kScale1);
+    // A list start, then vertices with colour index 7 (of 1), normal 200 (of 162).
+    b.Vertex(0, 0, 0, 0, 0).Vertex(1, 1, 1, 200, 7).Vertex(2, 2, 2, 255, 7).Vertex(3, 3, 3, 162, 7);
+    MeshObjectX mesh;
+    ASSERT_TRUE(ReadDddFile(mesh, Write("indices.ddd", b.str()).c_str(), false));
+    mesh.Compile();
+    ASSERT_EQ(mesh.frames[0].triangles.count, 3);
+    for (int i = 0; i < 3; ++i) {
+        const RenderVertex& r = mesh.frames[0].triangles[i];
+        EXPECT_EQ(r.red, 1.0f);
+        EXPECT_EQ(r.green, 1.0f);
+        EXPECT_EQ(r.blue, 1.0f);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(r.normal[k], NormalTable[0][k]);
+        // Only pair 0 exists: vertices 1 to 3 read 0.
+        EXPECT_EQ(r.u, 0.0f);
+        EXPECT_EQ(r.v, 0.0f);
+    }
+}
+
+TEST(BinaryFormat, DeviceWithoutEndReadsAsAnEmptyFile) {
+    // Reading stops at the size the file had when it opened: 0 for a device.
+    MeshObject mesh;
+    EXPECT_FALSE(ReadDddFile(mesh, "/dev/zero", false));
+    EXPECT_EQ(ErrorLog(), "# read error\r\n/dev/zero\r\n");
+}
+
+TEST(BinaryFormat, MissingFileLogsNothingAndEmptiesTheMesh) {
+    MeshObject mesh;
+    FillMesh(mesh);
+    EXPECT_FALSE(ReadDddFile(mesh, (Dir() + "nothing.ddd").c_str(), false));
+    EXPECT_EQ(mesh.frames.count, 0);
+    EXPECT_EQ(mesh.colours.count, 0);
+    EXPECT_EQ(ErrorLog(), "");
+}
+
+TEST(BinaryFormat, NamesLongerThanTheBufferAreRefused) {
+    // A name of `length` bytes that the system could open: "./" steps, then the file.
+    auto NameOf = [](std::size_t length) {
+        std::string name = Dir();
+        const std::size_t pad = length - name.size() - 8;
+        for (std::size_t i = 0; i < pad / 2; ++i) name += "./";
+        if (pad % 2 == 1) name += "/";
+        return name + "long.ddd";
+    };
+    MeshObject mesh;
+    FillMesh(mesh);
+    const std::string tooLong = NameOf(1024);
+    ASSERT_EQ(tooLong.size(), 1024u);
+    EXPECT_FALSE(WriteDddFile(mesh, tooLong.c_str()));
+    EXPECT_FALSE(glintmaze_test::FileExists(Dir() + "long.ddd"));
+    const std::string fits = NameOf(1023);
+    ASSERT_EQ(fits.size(), 1023u);
+    EXPECT_TRUE(WriteDddFile(mesh, fits.c_str()));
+    EXPECT_TRUE(glintmaze_test::FileExists(Dir() + "long.ddd"));
+    EXPECT_TRUE(ReadDddFile(mesh, fits.c_str(), false));
+    EXPECT_FALSE(ReadDddFile(mesh, tooLong.c_str(), false));
+    EXPECT_EQ(ErrorLog(), "");
+}
+
+TEST(BinaryFormat, FailedWriteKeepsTheOldFile) {
+    MeshObject mesh;
+    FillMesh(mesh);
+    EXPECT_FALSE(WriteDddFile(mesh, (Dir() + "no/such/folder/x.ddd").c_str()));
+    // A folder in the target's place cannot be replaced: it stays, and nothing is left beside it.
+    const std::string target = Dir() + "taken.ddd";
+    ASSERT_EQ(glintmaze_test::RunCommand("mkdir '" + target + "' && echo ok"), "ok\n");
+    EXPECT_FALSE(WriteDddFile(mesh, target.c_str()));
+    EXPECT_EQ(glintmaze_test::RunCommand("ls -A '" + Dir() + "'"), "taken.ddd\n");
+    // An existing file is replaced whole.
+    const std::string old = Write("old.ddd", std::string(1000, 'x'));
+    ASSERT_TRUE(WriteDddFile(mesh, old.c_str()));
+    EXPECT_EQ(glintmaze_test::ReadFile(old), AssembledFile());
+}
+
+}  // namespace
