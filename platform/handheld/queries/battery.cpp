@@ -13,11 +13,13 @@ std::int32_t ReadBatteryPercent() {
         std::uint8_t reading[2] = {};
         const ssize_t n = console::Read(fd, reading, sizeof reading);
         console::Close(fd);
-        // A short read is no reading: the battery counts as empty.
-        const std::uint32_t v = n == 2 ? static_cast<std::uint32_t>(reading[0] | reading[1] << 8) : 0;
-        if (v > 745) return 100;
-        if (v <= 678) return 0;
-        return TruncToInt32(static_cast<float>(v - 678) * 100.0f / 67.0f);
+        // A short read counts as no battery device: the converter is asked instead.
+        if (n == static_cast<ssize_t>(sizeof reading)) {
+            const std::uint32_t v = static_cast<std::uint32_t>(reading[0] | reading[1] << 8);
+            if (v > 745) return 100;
+            if (v <= 678) return 0;
+            return TruncToInt32(static_cast<float>(v - 678) * 100.0f / 67.0f);
+        }
     }
     std::uint8_t record[4] = {};
     std::uint32_t state = 3;
