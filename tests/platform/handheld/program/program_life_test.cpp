@@ -406,5 +406,20 @@ TEST_F(HandheldProgramTest, TimersSleepOnTheConsolesClock) {
     EXPECT_GE(ElapsedMilliseconds(), 3.0);
 }
 
+TEST(HandheldSameSeed, BothProgramsBuildTheSameLevelsFromOneSeed) {
+    const auto levels = [](const char* program, const char* seed) {
+        int status = -1;
+        const std::string out = glintmaze_test::RunCommand(std::string(program) + " " + seed, &status);
+        EXPECT_EQ(status, 0) << program;
+        return out;
+    };
+    const std::string desktop = levels(LEVEL_DUMP_DESKTOP, "12345");
+    const std::string handheld = levels(LEVEL_DUMP_HANDHELD, "12345");
+    ASSERT_NE(desktop.find("level 12\n"), std::string::npos) << desktop;
+    EXPECT_EQ(handheld, desktop);
+    // Another seed builds other levels: the comparison is not of constant output.
+    EXPECT_NE(levels(LEVEL_DUMP_HANDHELD, "54321"), handheld);
+}
+
 }  // namespace
 }  // namespace corvane
