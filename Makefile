@@ -1,4 +1,5 @@
 # make play: install what is missing, build, start the desktop game.
+# make play-handheld: the same for the handheld program, in the console simulator's window.
 # make test: install what is missing, build, run every test headless: the release
 #            build, then one clang build that runs the tests again under ASan + UBSan
 #            and runs every libFuzzer target for a bounded time.
@@ -20,7 +21,7 @@ ASAN_ENV  = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
             LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
             UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps build build-asan play test test-release test-asan test-fuzz bench clean
+.PHONY: all deps build build-asan play play-handheld test test-release test-asan test-fuzz bench clean
 
 all: build
 
@@ -41,6 +42,14 @@ build-asan: deps
 
 play: build
 	cd $(BUILD_DIR) && ./glintmaze-desktop
+
+# The handheld program on the simulator: a window at twice the console's size, the
+# memory card in the build folder's "sd" folder, and a menu start that ends the run.
+play-handheld: build
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target glintmaze-handheld
+	mkdir -p $(BUILD_DIR)/sd
+	cd $(BUILD_DIR) && CORVANE_CONSOLE_WINDOW=1 CORVANE_CONSOLE_CLOCK=real CORVANE_CONSOLE_SD=$(CURDIR)/$(BUILD_DIR)/sd \
+	    ./glintmaze-handheld
 
 test-release: build
 	$(TEST_ENV) ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(TEST_JOBS) --timeout 900

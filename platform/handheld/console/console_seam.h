@@ -38,6 +38,9 @@ int ExecProgram(const char* path, const char* argumentZero);
 
 // The time of day, sleeping and the millisecond tick counter.
 void GetTimeOfDay(timeval* out);
+// A clock that only moves forward (CLOCK_MONOTONIC): frame pacing and timers,
+// which a change of the time of day must not disturb.
+void GetMonotonicTime(timespec* out);
 void SleepFor(const timespec& duration);
 std::uint32_t GetTicks();
 

@@ -69,6 +69,17 @@ void GetTimeOfDay(timeval* out) {
     }
 }
 
+void GetMonotonicTime(timespec* out) {
+    SimState& s = State();
+    if (out == nullptr) return;
+    // One clock for both reads here: scripted time moves on as it is read, real
+    // time follows the steady clock.
+    if (s.config.scriptedClock) s.clockMicros += s.config.timeReadStep;
+    const std::int64_t t = detail::Now(s);
+    out->tv_sec = static_cast<time_t>(t / 1000000);
+    out->tv_nsec = static_cast<long>(t % 1000000) * 1000;
+}
+
 void SleepFor(const timespec& duration) {
     SimState& s = State();
     std::int64_t micros = std::int64_t{duration.tv_sec} * 1000000 + duration.tv_nsec / 1000;

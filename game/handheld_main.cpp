@@ -1,0 +1,20 @@
+// The handheld program's entry: every argument, its own path first, each followed
+// by a blank, is the command line; the console's screen is always full.
+#include <string>
+
+#include "core/runtime_start.h"
+
+#ifndef GLINTMAZE_DEBUG_RUN
+#define GLINTMAZE_DEBUG_RUN 0
+#endif
+
+const corvane::ProjectSettings corvane::kProjectSettings{320, 240, 1, 0, 60, GLINTMAZE_DEBUG_RUN, 1, "Glintmaze"};
+
+int main(int argc, char** argv) {
+    std::string commandLine;
+    for (int i = 0; i < argc; ++i) {
+        commandLine += argv[i];
+        commandLine += ' ';
+    }
+    corvane::ProgramEntry(commandLine.c_str(), 1);
+}

@@ -1,0 +1,22 @@
+// Finding files on the console's case-sensitive file system under names written
+// for one that ignores case.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+namespace corvane {
+
+// Room every caller gives the found path; names of this length or longer are refused.
+inline constexpr std::size_t kNoCasePathSize = 1024;
+
+// 1 with the path to open in `out` (at most `outCapacity` bytes with its zero):
+// the name itself when it opens for reading, else the first entry of its folder
+// whose name equals the last component ignoring case. 0 when nothing is found.
+int GetNoCaseName4Input(const char* name, char* out, std::size_t outCapacity);
+
+// Creates a file for writing (mode "wb" or "w+b"): an existing file whose name
+// differs only in case is reused, else the name is opened, with one retry.
+std::FILE* OpenForWritingNoCase(const char* name, const char* mode);
+
+}  // namespace corvane

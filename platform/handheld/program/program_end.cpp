@@ -1,0 +1,108 @@
+// The handheld program's end: every runtime object released, the files saved and
+// flushed to the memory card, then the console's menu program takes over.
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "core/convert.h"
+#include "core/runtime_error.h"
+#include "core/runtime_state.h"
+#include "files/resource_container.h"
+#include "gfx2d/opengl_halcyon.h"
+#include "net/net_session.h"
+#include "platform/handheld/console/console_seam.h"
+#include "platform/handheld/files/file_flush.h"
+#include "platform/handheld/input/input_system.h"
+#include "platform/handheld/program/program_folder.h"
+#include "platform/handheld/sound/sound_device.h"
+
+namespace corvane {
+
+namespace {
+
+bool endingProgram = false;
+
+bool StartMenu(const char* path, const char* argumentZero) { return console::ExecProgram(path, argumentZero) != -1; }
+
+}  // namespace
+
+bool ProgramEndStarted() { return endingProgram; }
+
+// Diagnostics go to standard output on the console.
+void AppendErrorLog(const char* line) {
+    std::printf("%s\n", line != nullptr ? line : "");
+    std::fflush(stdout);
+}
+
+void ShutdownRuntime() {
+    std::printf("shutdown\n");
+    std::fflush(stdout);
+    StopMusic();
+    if (runtime.renderer) {
+        delete runtime.renderer;
+        runtime.renderer = nullptr;
+    }
+    if (runtime.input) {
+        delete runtime.input;
+        runtime.input = nullptr;
+    }
+    if (runtime.soundSlots) {
+        for (int i = kSoundSlotCount - 1; i >= 0; --i) runtime.soundSlots[i].Release();
+        delete[] runtime.soundSlots;
+        runtime.soundSlots = nullptr;
+    }
+    if (runtime.soundDevice) {
+        runtime.soundDevice->Close();
+        delete runtime.soundDevice;
+        runtime.soundDevice = nullptr;
+    }
+    ShutdownNetSession();
+    ReleaseResourceContainer(runtime.movieContainer);
+    ReleaseResourceContainer(runtime.generalContainer);
+}
+
+void EndProgram() {
+    // Registered at exit as well: the exit that follows a failed menu start must
+    // not run the end again.
+    if (endingProgram) std::exit(0);
+    endingProgram = true;
+    ShutdownRuntime();
+    if (runtime.debugRun != 0) {
+        std::printf("-End On Line\n");
+        std::printf("%d\n", TruncToInt32(runtime.errorCode));
+        std::printf("%lld\n", static_cast<long long>(TruncToInt32(runtime.errorLine)) - 1);
+        std::printf("%d\n", TruncToInt32(runtime.currentLine));
+        std::printf("%d\n", TruncToInt32(runtime.positionNumber));
+    }
+    // Starting the menu replaces the process: nothing the exit handlers would
+    // save may be left for them.
+    SaveAndCloseFiles();
+    std::fflush(nullptr);
+    EnterProgramFolder();
+    console::RunShell("sync");
+    std::fflush(nullptr);
+    if (!StartMenu("gp2xmenu.pge", "gp2xmenu.gpe") && !StartMenu("gp2xmenu.pgu", "gp2xmenu.gpu") &&
+        !StartMenu("gp2xmenu", "gp2xmenu")) {
+        const bool ok = chdir("/usr/gp2x") == 0;
+        std::printf("chdir(\"%s\") = %d\n", "/usr/gp2x", ok ? 1 : 0);
+        StartMenu("gp2xmenu", "gp2xmenu");
+    }
+    std::printf("exit\n");
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+void NotifyDebuggerBreakpoint(std::int32_t) {}
+
+void DebugOutput(const RuntimeString& text) {
+    if (runtime.debugRun != 0) {
+        RuntimeString line(text);
+        line += "\n";
+        WriteStringToStdout(line.CStr());
+    } else {
+        std::puts(text.CStr());
+    }
+    std::fflush(stdout);
+}
+
+}  // namespace corvane

@@ -1,0 +1,38 @@
+// The handheld's number text.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/handheld/queries/platform_queries.h"
+
+namespace corvane {
+
+char* FormatGeneralNumber(double value, std::int32_t precision, char* buffer, std::size_t bufferSize) {
+    if (buffer == nullptr || bufferSize == 0) return buffer;
+    // Minus zero is plain "0", not "-.0".
+    if (value == 0.0 && std::signbit(value)) {
+        std::snprintf(buffer, bufferSize, "0");
+        return buffer;
+    }
+    std::snprintf(buffer, bufferSize, "%-#.*g", precision, value);
+    char* digits = buffer[0] == '-' ? buffer + 1 : buffer;
+    if (digits[0] == '0' && digits[1] == '.') std::memmove(digits, digits + 1, std::strlen(digits + 1) + 1);
+    char* exponent = std::strchr(buffer, 'e');
+    if (exponent == nullptr) {
+        std::size_t n = std::strlen(buffer);
+        while (n > 2 && buffer[n - 1] == '0') buffer[--n] = '\0';
+        if (n > 0 && buffer[n - 1] == '.') buffer[n - 1] = '\0';
+    } else if (exponent > buffer && exponent[-1] == '.') {
+        std::memmove(exponent - 1, exponent, std::strlen(exponent) + 1);
+    }
+    return buffer;
+}
+
+RuntimeString FormatPlatformTime(std::int32_t year, std::int32_t month, std::int32_t day, std::int32_t hour,
+                                 std::int32_t minute, std::int32_t second) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
+    return RuntimeString(text);
+}
+
+}  // namespace corvane
