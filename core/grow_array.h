@@ -115,8 +115,11 @@ struct GrowArray {
         ++count;
     }
 
-    // Appends a value that the caller gives up; it is moved, not copied.
-    void Append(T&& value) {
+    // Appends a value that the caller gives up; it is moved, not copied. Elements that
+    // cannot be moved are appended by copy.
+    void Append(T&& value)
+        requires std::is_move_constructible_v<T>
+    {
         if (count == INT32_MAX) GrowArrayStorageFailed();
         if (capacity <= count + 1) {
             T saved(std::move(value));
