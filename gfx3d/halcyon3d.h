@@ -82,6 +82,27 @@ public:
     void SetTextureOffset(float u, float v);
     bool SphereInFrustum(float x, float y, float z, float radius) const;
 
+    // Collision and picking against one frame, the query given in the space the
+    // current transform entry leads into. No hit answers 0; a frame the surface lacks
+    // (negative numbers included) or an object number outside the table is no hit.
+    std::uint8_t BoxHitsSurface(const MeshObjectX& surface, std::uint32_t frame, const float centre[3],
+                                const float a[3], const float b[3], const float c[3]);
+    std::uint8_t BoxHitsObject(std::int32_t object, std::uint32_t frame, const float centre[3], const float a[3],
+                               const float b[3], const float c[3]);
+    std::uint8_t SphereHitsSurface(const MeshObjectX& surface, std::uint32_t frame, float radius, float x, float y,
+                                   float z);
+    std::uint8_t SphereHitsObject(std::int32_t object, std::uint32_t frame, float radius, float x, float y, float z);
+    // The nearest hit in front (> 0), else the nearest behind (< 0), else 0.
+    float RayDistanceToSurface(const MeshObjectX& surface, std::uint32_t frame, float ox, float oy, float oz, float dx,
+                               float dy, float dz);
+    float RayDistanceToObject(std::int32_t object, std::uint32_t frame, float ox, float oy, float oz, float dx,
+                              float dy, float dz);
+    // 1.0 when the one-sided cone (apex, direction, half-angle in degrees) reaches the frame.
+    float SurfaceInCone(const MeshObjectX& surface, std::uint32_t frame, float ax, float ay, float az, float dx,
+                        float dy, float dz, float halfAngle);
+    float ObjectInCone(std::int32_t object, std::uint32_t frame, float ax, float ay, float az, float dx, float dy,
+                       float dz, float halfAngle);
+
     // Defined by the program's renderer: they draw or talk to the GL.
     void SetShadowPass(std::uint8_t on);
     void UseShader(std::int32_t slot);
