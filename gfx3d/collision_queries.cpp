@@ -99,6 +99,50 @@ double DistanceToCone(const float axis[3], const float apex[3], float cosine, co
     return across * cosPhi - along * sinPhi;
 }
 
+// The ray parameter along start -> start + dir where the ray meets the triangle, 0
+// for no hit: RayTriangleParameter's answer, reached through the Moller-Trumbore
+// order of work so that most misses leave before any division.
+inline float RayParameterFast(const float* v0, const float* v1, const float* v2, const float start[3],
+                              const float dir[3]) {
+    const float e1[3] = {v1[0] - v0[0], v1[1] - v0[1], v1[2] - v0[2]};
+    const float e2[3] = {v2[0] - v0[0], v2[1] - v0[1], v2[2] - v0[2]};
+    const float p[3] = {dir[1] * e2[2] - dir[2] * e2[1], dir[2] * e2[0] - dir[0] * e2[2],
+                        dir[0] * e2[1] - dir[1] * e2[0]};
+    const float det = e1[0] * p[0] + e1[1] * p[1] + e1[2] * p[2];
+    if (det == 0) return 0;  // parallel to the plane, or no plane at all
+    const float s[3] = {start[0] - v0[0], start[1] - v0[1], start[2] - v0[2]};
+    const float uScaled = s[0] * p[0] + s[1] * p[1] + s[2] * p[2];
+    if (det > 0 ? (uScaled < 0 || uScaled > det) : (uScaled > 0 || uScaled < det)) return 0;
+    const float q[3] = {s[1] * e1[2] - s[2] * e1[1], s[2] * e1[0] - s[0] * e1[2], s[0] * e1[1] - s[1] * e1[0]};
+    const float vScaled = dir[0] * q[0] + dir[1] * q[1] + dir[2] * q[2];
+    if (det > 0 ? (vScaled < 0 || uScaled + vScaled > det) : (vScaled > 0 || uScaled + vScaled < det)) return 0;
+    return (e2[0] * q[0] + e2[1] * q[1] + e2[2] * q[2]) / det;
+}
+
+// Whether the centre lies within the radius of the triangle's bounding box: a sphere
+// that touches the triangle touches some point of it, which lies in that box.
+inline bool BoxWithinReach(const float* v0, const float* v1, const float* v2, const float c[3], float radius) {
+    for (int i = 0; i < 3; ++i) {
+        const float lo = std::fmin(v0[i], std::fmin(v1[i], v2[i]));
+        const float hi = std::fmax(v0[i], std::fmax(v1[i], v2[i]));
+        if (c[i] < lo - radius || c[i] > hi + radius) return false;
+    }
+    return true;
+}
+
+// Whether the triangle's plane passes nearer than the radius to the centre: the
+// first test of SphereHitsPolygon, without its square root and division.
+inline bool PlaneWithinReach(const float* v0, const float* v1, const float* v2, const float c[3], float radius) {
+    const float a[3] = {v2[0] - v0[0], v2[1] - v0[1], v2[2] - v0[2]};
+    const float b[3] = {v1[0] - v0[0], v1[1] - v0[1], v1[2] - v0[2]};
+    const float n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    const float d = n[0] * (c[0] - v0[0]) + n[1] * (c[1] - v0[1]) + n[2] * (c[2] - v0[2]);
+    const float nn = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+    // A normal too short to normalise is used as it stands (nn then counts as 1).
+    const float scale = static_cast<double>(nn) > 1e-7 ? nn : 1.0f;
+    return d * d < radius * radius * scale;
+}
+
 // Keeps the nearest hit in front (> 0) and, apart, the nearest behind (< 0).
 struct NearestHits {
     float front = 0;
@@ -155,6 +199,10 @@ std::uint8_t Halcyon3D::SphereHitsSurface(const MeshObjectX& surface, std::uint3
     const GrowArray<RenderVertex>& list = f->triangles;
     if (SquaredDistance(q, list[0].position) <= r * r) return 1;
     for (std::int32_t k = 0; k + 2 < list.count; k += 3) {
+        const float* v0 = list[k].position;
+        const float* v1 = list[k + 1].position;
+        const float* v2 = list[k + 2].position;
+        if (!BoxWithinReach(v0, v1, v2, q, r) || !PlaneWithinReach(v0, v1, v2, q, r)) continue;
         float polygon[9];
         for (int v = 0; v < 3; ++v)
             for (int i = 0; i < 3; ++i) polygon[v * 3 + i] = list[k + v].position[i];
@@ -179,14 +227,11 @@ float Halcyon3D::RayDistanceToSurface(const MeshObjectX& surface, std::uint32_t 
     space.Point(end, stop);
     // Parameters along start -> stop stay query-space distances under any affine
     // transform, because the direction has unit length there.
+    const float along[3] = {stop[0] - start[0], stop[1] - start[1], stop[2] - start[2]};
     NearestHits hits;
     const GrowArray<RenderVertex>& list = f->triangles;
-    for (std::int32_t k = 0; k + 2 < list.count; k += 3) {
-        float triangle[9];
-        for (int v = 0; v < 3; ++v)
-            for (int i = 0; i < 3; ++i) triangle[v * 3 + i] = list[k + v].position[i];
-        hits.Add(RayTriangleParameter(triangle, start, stop));
-    }
+    for (std::int32_t k = 0; k + 2 < list.count; k += 3)
+        hits.Add(RayParameterFast(list[k].position, list[k + 1].position, list[k + 2].position, start, along));
     return hits.Answer();
 }
 
