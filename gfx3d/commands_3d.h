@@ -42,6 +42,22 @@ void PutObjectAnimated(double object, double frameA, double frameB, double fract
 void PutObjectFrame(double object, double frame);
 void UseShader3D(double slot);
 
+// Window position of a scene point; the outputs keep their values when it has none.
+void ProjectPoint3D(double x, double y, double z, double* sx, double* sy, double* sz);
+// Scene point at a window position (y down) and depth; outputs kept on failure.
+void UnprojectPoint3D(double sx, double sy, double sz, double* x, double* y, double* z);
+// Collision commands: 1.0 on a hit (the ray: its distance); a debug run also draws
+// what was tested.
+double TestSphereCollision3D(double object, double frame, double radius, double x, double y, double z);
+double TestBoxCollision3D(double object, double frame, double x, double y, double z, double width, double height,
+                          double depth);
+double MeasureRayCollision3D(double object, double frame, double x, double y, double z, double dx, double dy,
+                             double dz);
+// Debug drawing: width and size limited to 1..512.
+void PutLine3D(double x1, double y1, double z1, double x2, double y2, double z2, double width, double colour);
+void PutPoint3D(double x, double y, double z, double size, double colour);
+void PutAxes3D(double x, double y, double z);
+
 // The command layer's own state: the culling mode restored after billboards and the
 // sprites whose textures the next objects use (-1 = none).
 extern std::int32_t lastCullMode3D;

@@ -118,6 +118,16 @@ public:
     void DrawSurface(MeshObjectX& surface, std::int32_t frameA, std::int32_t frameB, float fraction, bool range,
                      const std::uint32_t* textureTable);
 
+    // Debug drawing at once in the current modelview; each restores the GL state it
+    // changes and leaves the colour white at the renderer's draw alpha.
+    void DrawDebugPoint(const float position[3], std::uint32_t colour, float size);
+    void DrawDebugLine(const float from[3], const float to[3], std::uint32_t colour, float width);
+    void DrawDebugSphere(const float centre[3], float radius, std::uint32_t colour, std::int16_t lineWidth);
+    void DrawDebugBox(const float centre[3], const float a[3], const float b[3], const float c[3],
+                      std::uint32_t colour, std::int16_t lineWidth);
+    // Red, green and blue arrows of length 20 at (x, y, z) in scene coordinates.
+    void DrawAxes(float x, float y, float z);
+
     GrowArray<ObjectSlot> objectTable;
     FrustumPlane frustumPlanes[6];  // right, left, bottom, top, far, near
     std::uint32_t currentShader = 255;
@@ -155,6 +165,11 @@ extern std::int32_t objectBeingBuilt;
 
 // Loads the look-at view into the current matrix (defined by the program's renderer).
 void ApplyLookAt(const float eye[3], const float target[3], const float up[3]);
+
+// Line loops of the spherical triangle a, b, c (unit vectors) about the centre,
+// split `depth` times into four (defined by the program's renderer).
+void DrawWireTriangle(const float centre[3], float radius, const float a[3], const float b[3], const float c[3],
+                      std::int32_t depth);
 
 // Gives GL texture names back (defined by the program's renderer).
 void ReleaseTextureNames(const std::uint32_t* names, std::int32_t count);
