@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/number_array.h"
+#include "core/runtime_string.h"
 
 namespace corvane {
 
@@ -57,6 +58,12 @@ double MeasureRayCollision3D(double object, double frame, double x, double y, do
 void PutLine3D(double x1, double y1, double z1, double x2, double y2, double z2, double width, double colour);
 void PutPoint3D(double x, double y, double z, double size, double colour);
 void PutAxes3D(double x, double y, double z);
+
+// A sprite's picture facing the camera (always drawn with culling mode -1; the
+// remembered culling mode is in force again afterwards).
+void PutBillboard3D(double sprite, double x, double y, double z, double scale);
+// Text in the current font standing in the scene (size 0: flat at the projection).
+void PutText3D(const RuntimeString& text, double x, double y, double z, double size);
 
 // The command layer's own state: the culling mode restored after billboards and the
 // sprites whose textures the next objects use (-1 = none).

@@ -105,6 +105,19 @@ void PutPoint3D(double x, double y, double z, double size, double colour) {
     runtime.engine3D->DrawDebugPoint(at, TruncToUint32Low(colour), ClampWidth(size));
 }
 
+void PutBillboard3D(double sprite, double x, double y, double z, double scale) {
+    // The sprite number passes as a signed 16-bit value; outside that range it is -32768.
+    const std::int32_t number = sprite > -32769.0 && sprite < 32768.0 ? TruncToInt32(sprite) : -32768;
+    if (runtime.engine3D) runtime.engine3D->SetCullMode(-1);
+    if (runtime.renderer) runtime.renderer->DrawBillboard(number, F(x), F(y), F(z), F(scale));
+    if (runtime.engine3D) runtime.engine3D->SetCullMode(lastCullMode3D);
+}
+
+void PutText3D(const RuntimeString& text, double x, double y, double z, double size) {
+    if (runtime.renderer)
+        runtime.renderer->PrintText3D(runtime.currentFont, text.CStr(), F(x), F(y), F(z), F(size));
+}
+
 void PutAxes3D(double x, double y, double z) {
     if (runtime.engine3D) runtime.engine3D->DrawAxes(F(x), F(y), F(z));
 }
