@@ -65,6 +65,13 @@ void PutBillboard3D(double sprite, double x, double y, double z, double scale);
 // Text in the current font standing in the scene (size 0: flat at the projection).
 void PutText3D(const RuntimeString& text, double x, double y, double z, double size);
 
+// Lights (light numbers 0 to 7 are GL lights, negative numbers the effect light)
+// and the ramp-shading steps (each element 0..1 becomes a step 0..255).
+void SetLight3D(double n, double colour, double x, double y, double z, double dx, double dy, double dz,
+                double cutoff);
+void SetCameraLight3D(double n, double colour);
+void SetShadeRamp3D(const NumberArray& steps);
+
 // The command layer's own state: the culling mode restored after billboards and the
 // sprites whose textures the next objects use (-1 = none).
 extern std::int32_t lastCullMode3D;

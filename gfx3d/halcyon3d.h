@@ -118,6 +118,15 @@ public:
     void DrawSurface(MeshObjectX& surface, std::int32_t frameA, std::int32_t frameB, float fraction, bool range,
                      const std::uint32_t* textureTable);
 
+    // Lights: n 0 or more sets GL light n mod 8 (cutoff 0 turns it off, 180 makes it
+    // directional, above 90 a point, else a spot); a negative n sets the effect light
+    // (-1 bump, -3 stencil shadows, any other ramp shading), on for |cutoff| >= 1e-5.
+    void SetLight(std::int32_t n, std::uint32_t colour, float x, float y, float z, float dx, float dy, float dz,
+                  float cutoff, bool debug);
+    void SetLightFromCamera(std::int32_t n, std::uint32_t colour);
+    // The ramp-shading steps (n below 1: one step of 255); every ramp texture is remade.
+    void SetShadeRamp(const std::uint8_t* steps, std::int32_t n);
+
     // Debug drawing at once in the current modelview; each restores the GL state it
     // changes and leaves the colour white at the renderer's draw alpha.
     void DrawDebugPoint(const float position[3], std::uint32_t colour, float size);
@@ -154,6 +163,9 @@ public:
     std::int32_t normalMode = 2;
 
 private:
+    // The black outline of ramp shading: the draw buffer pushed out along its normals
+    // and drawn with the other faces culled (defined by the program's renderer).
+    void DrawOutline(MeshObjectX& surface, const MeshFrame& lead);
     // Empties a slot and gives back its memory and GL names.
     void FreeSlot(ObjectSlot& slot);
     // The current entry starts again from its parent's matrix.
@@ -170,6 +182,13 @@ void ApplyLookAt(const float eye[3], const float target[3], const float up[3]);
 // split `depth` times into four (defined by the program's renderer).
 void DrawWireTriangle(const float centre[3], float radius, const float a[3], const float b[3], const float c[3],
                       std::int32_t depth);
+
+// The program's ramp-shading steps (empty: the default 16 steps at the next use).
+extern GrowArray<std::uint8_t> shadeRamp;
+// The RGBA image of a ramp texture: one row per colour-table entry (rows past the
+// table repeat entry 0, or are white for an empty table), one column per step span.
+void BuildRampImage(const GrowArray<std::uint32_t>& colours, std::int32_t& width, std::int32_t& height,
+                    GrowArray<std::uint8_t>& image);
 
 // Gives GL texture names back (defined by the program's renderer).
 void ReleaseTextureNames(const std::uint32_t* names, std::int32_t count);
