@@ -72,6 +72,10 @@ void SetLight3D(double n, double colour, double x, double y, double z, double dx
 void SetCameraLight3D(double n, double colour);
 void SetShadeRamp3D(const NumberArray& steps);
 
+// Shaders: 1.0 when the two files (texts as given) made a program in the slot.
+double LoadShaderFiles(double slot, const RuntimeString& vertexFile, const RuntimeString& fragmentFile);
+void SetShaderFloat3D(const RuntimeString& name, double value);
+
 // The command layer's own state: the culling mode restored after billboards and the
 // sprites whose textures the next objects use (-1 = none).
 extern std::int32_t lastCullMode3D;

@@ -39,4 +39,24 @@ void SetShadeRamp3D(const NumberArray& steps) {
     if (runtime.engine3D) runtime.engine3D->SetShadeRamp(bytes.data, n);
 }
 
+void WriteShaderLog(const char* text) {
+    if (runtime.debugRun) {
+        RuntimeString line(text != nullptr ? text : "NULL");
+        line.Append("\n");
+        DebugOutput(line);
+        return;
+    }
+    AppendErrorLog(text != nullptr ? text : "NULL");
+}
+
+double LoadShaderFiles(double slot, const RuntimeString& vertexFile, const RuntimeString& fragmentFile) {
+    if (!runtime.engine3D) return 0;
+    const std::uint32_t number = static_cast<std::uint32_t>(TruncToInt32(slot));
+    return runtime.engine3D->LoadShader(number, vertexFile.CStr(), fragmentFile.CStr(), &WriteShaderLog) ? 1.0 : 0.0;
+}
+
+void SetShaderFloat3D(const RuntimeString& name, double value) {
+    if (runtime.engine3D) runtime.engine3D->SetShaderFloat(name.CStr(), F(value));
+}
+
 }  // namespace corvane

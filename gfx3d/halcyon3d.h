@@ -127,6 +127,14 @@ public:
     // The ramp-shading steps (n below 1: one step of 255); every ramp texture is remade.
     void SetShadeRamp(const std::uint8_t* steps, std::int32_t n);
 
+    // Shader slots 0 to 254: a vertex and a fragment shader read from files (a null or
+    // empty name leaves that stage out) and linked; 1 when the program linked and
+    // every named file was read. Logs go to `logger` when one is given.
+    std::uint8_t LoadShader(std::uint32_t slot, const char* vertexFile, const char* fragmentFile,
+                            void (*logger)(const char*));
+    // Sets a float uniform of the shader in use (nothing under the fixed pipeline).
+    void SetShaderFloat(const char* name, float value);
+
     // Debug drawing at once in the current modelview; each restores the GL state it
     // changes and leaves the colour white at the renderer's draw alpha.
     void DrawDebugPoint(const float position[3], std::uint32_t colour, float size);
@@ -189,6 +197,12 @@ extern GrowArray<std::uint8_t> shadeRamp;
 // table repeat entry 0, or are white for an empty table), one column per step span.
 void BuildRampImage(const GrowArray<std::uint32_t>& colours, std::int32_t& width, std::int32_t& height,
                     GrowArray<std::uint8_t>& image);
+
+// 1 when a shader object compiled (compile flag set) or a program linked; else its
+// info log goes to the logger and the answer is 0 (defined by the program's renderer).
+std::uint8_t CheckShaderObjectStatus(std::uint32_t handle, std::uint8_t compile, void (*logger)(const char*));
+// The shader logger of the commands: the debugger in a debug run, else "ErrorLog.txt".
+void WriteShaderLog(const char* text);
 
 // Gives GL texture names back (defined by the program's renderer).
 void ReleaseTextureNames(const std::uint32_t* names, std::int32_t count);
