@@ -10,6 +10,7 @@
 #include "gfx3d/commands_3d.h"
 #include "gfx3d/halcyon3d.h"
 #include "gfx3d/screen_projection.h"
+#include "platform/desktop/render3d/gl3d_entry_points.h"
 #include "tests/platform/desktop/render3d/scene_fixture.h"
 
 using namespace corvane;
@@ -114,6 +115,25 @@ TEST_F(LightTest, RampShadingDrawsAndPutsCullingAndLightingBack) {
     ASSERT_EQ(ProjectToScreen(0, 0, 1, &sx, &sy, &sz), 1);
     EXPECT_GT(Pixel(int(sx), int(sy)) & 0xFF, 0x20u);  // red, shaded
     EXPECT_EQ(Pixel(int(sx), int(sy)) & 0xFF00, 0u);
+}
+
+TEST_F(LightTest, BumpModeColoursByTheTangentSpaceLightVector) {
+    if (!Gl3d().multitexture) GTEST_SKIP() << "no multitexture";
+    BuildSphere(1, 0xFFFFFF);
+    BeginScene3D(1, 100, 60);
+    SetCamera3D(0, 0, 6, 0, 0, 0);
+    SetLight3D(-1, 0xFFFFFF, 10, 0, 3, 0, 0, 0, 1);
+    PutObjectFrame(1, 0);  // untextured: the light vector itself is the colour
+    GLint mode = 0;
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &mode);
+    EXPECT_EQ(mode, GL_MODULATE);
+    ReadPicture();
+    float lx = 0, ly = 0, rx = 0, ry = 0, sz = 0;
+    ASSERT_EQ(ProjectToScreen(0.6f, 0, 0.8f, &rx, &ry, &sz), 1);
+    ASSERT_EQ(ProjectToScreen(-0.6f, 0, 0.8f, &lx, &ly, &sz), 1);
+    // Blue carries N . l mapped to 0..1: high facing the light, low facing away.
+    const std::uint32_t right = Pixel(int(rx), int(ry)), left = Pixel(int(lx), int(ly));
+    EXPECT_GT((right >> 16) & 0xFF, ((left >> 16) & 0xFF) + 60) << std::hex << right << " " << left;
 }
 
 // The shadow of a small square 2 above a large grey floor, from a point light.

@@ -231,3 +231,64 @@ TEST_F(ProjectionTest, CollisionCommandsDrawWhatTheyTestedInADebugRun) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<float>& Widths() {
+    static std::vector<float> w;
+    return w;
+}
+decltype(&::glLineWidth) realLineWidth = nullptr;
+decltype(&::glPointSize) realPointSize = nullptr;
+void APIENTRY RecordLineWidth(GLfloat w) {
+    Widths().push_back(w);
+    realLineWidth(w);
+}
+void APIENTRY RecordPointSize(GLfloat s) {
+    Widths().push_back(s);
+    realPointSize(s);
+}
+
+TEST_F(ProjectionTest, LineWidthAndPointSizeAreLimitedTo1Through512) {
+    Begin(Camera{});
+    recorder = Gl3d();
+    realLineWidth = recorder.LineWidth;
+    realPointSize = recorder.PointSize;
+    recorder.LineWidth = &RecordLineWidth;
+    recorder.PointSize = &RecordPointSize;
+    InstallGl3dEntryPoints(&recorder);
+    glLineWidth(1);
+    glPointSize(1);
+    const struct {
+        double given;
+        float drawn;
+    } cases[] = {{0, 1}, {-5, 1}, {1000, 512}, {3.5, 3.5f}};
+    for (const auto& c : cases) {
+        Widths().clear();
+        PutLine3D(0, 0, 0, 1, 1, 1, c.given, 0xFF);
+        ASSERT_EQ(Widths().size(), 3u);  // the width, then line width and point size put back
+        EXPECT_EQ(Widths()[0], c.drawn);
+        EXPECT_EQ(Widths()[1], 1);
+        EXPECT_EQ(Widths()[2], 1);
+        Widths().clear();
+        PutPoint3D(0, 0, 0, c.given, 0xFF);
+        ASSERT_EQ(Widths().size(), 3u);
+        EXPECT_EQ(Widths()[0], c.drawn);
+    }
+    // The collision commands draw with width 5 on a hit (sphere and box) and 1 without.
+    runtime.debugRun = 1;
+    Widths().clear();
+    TestSphereCollision3D(9, 0, 1, 0, 0, 0);  // an empty slot: no hit
+    ASSERT_FALSE(Widths().empty());
+    EXPECT_EQ(Widths()[0], 1);
+    Widths().clear();
+    MeasureRayCollision3D(9, 0, 0, 0, 0, 0, 0, -1);  // no hit: red, width 1
+    ASSERT_FALSE(Widths().empty());
+    EXPECT_EQ(Widths()[0], 1);
+    runtime.debugRun = 0;
+    Widths().clear();
+    TestSphereCollision3D(9, 0, 1, 0, 0, 0);  // not a debug run: nothing drawn
+    EXPECT_TRUE(Widths().empty());
+}
+
+}  // namespace
