@@ -123,8 +123,9 @@ inline float RayParameterFast(const float* v0, const float* v1, const float* v2,
 // that touches the triangle touches some point of it, which lies in that box.
 inline bool BoxWithinReach(const float* v0, const float* v1, const float* v2, const float c[3], float radius) {
     for (int i = 0; i < 3; ++i) {
-        const float lo = std::fmin(v0[i], std::fmin(v1[i], v2[i]));
-        const float hi = std::fmax(v0[i], std::fmax(v1[i], v2[i]));
+        // Plain comparisons rather than fmin and fmax: this runs for every triangle.
+        const float a = v0[i] < v1[i] ? v0[i] : v1[i], b = v0[i] < v1[i] ? v1[i] : v0[i];
+        const float lo = a < v2[i] ? a : v2[i], hi = b > v2[i] ? b : v2[i];
         if (c[i] < lo - radius || c[i] > hi + radius) return false;
     }
     return true;
