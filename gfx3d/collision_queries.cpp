@@ -231,8 +231,10 @@ float Halcyon3D::RayDistanceToSurface(const MeshObjectX& surface, std::uint32_t 
     const float along[3] = {stop[0] - start[0], stop[1] - start[1], stop[2] - start[2]};
     NearestHits hits;
     const GrowArray<RenderVertex>& list = f->triangles;
-    for (std::int32_t k = 0; k + 2 < list.count; k += 3)
-        hits.Add(RayParameterFast(list[k].position, list[k + 1].position, list[k + 2].position, start, along));
+    for (std::int32_t k = 0; k + 2 < list.count; k += 3) {
+        const float t = RayParameterFast(list[k].position, list[k + 1].position, list[k + 2].position, start, along);
+        if (t != 0) hits.Add(t);
+    }
     return hits.Answer();
 }
 
