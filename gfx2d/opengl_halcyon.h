@@ -117,6 +117,14 @@ public:
     void FontGlyphSize(std::int32_t font, std::int32_t& width, std::int32_t& height) const;
     void DrawText(std::int32_t font, const char* text, float x, float y, float z);
 
+    // Pictures in the 3D scene (each program's 3D side defines them). A billboard's
+    // picture faces the camera with its bottom centre at the point, at half its pixel
+    // size times the scale; text stands in the scene as square cells of the glyph
+    // width times `size`, centred on the point, or flat at the point's projection when
+    // `size` is 0.
+    void DrawBillboard(std::int32_t sprite, float x, float y, float z, float scale);
+    void PrintText3D(std::int32_t font, const char* text, float x, float y, float z, float size);
+
     // Off-screen targets 0..31: drawing lands in a sprite until the target is left.
     void CreateOffscreen(std::int32_t target, std::int32_t sprite, std::int32_t width, std::int32_t height);
     void SelectOffscreen(std::int32_t target);

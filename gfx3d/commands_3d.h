@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/number_array.h"
+#include "core/runtime_string.h"
 
 namespace corvane {
 
@@ -41,6 +42,39 @@ void SetObjectTextures(double a, double b);
 void PutObjectAnimated(double object, double frameA, double frameB, double fraction, double range);
 void PutObjectFrame(double object, double frame);
 void UseShader3D(double slot);
+
+// Window position of a scene point; the outputs keep their values when it has none.
+void ProjectPoint3D(double x, double y, double z, double* sx, double* sy, double* sz);
+// Scene point at a window position (y down) and depth; outputs kept on failure.
+void UnprojectPoint3D(double sx, double sy, double sz, double* x, double* y, double* z);
+// Collision commands: 1.0 on a hit (the ray: its distance); a debug run also draws
+// what was tested.
+double TestSphereCollision3D(double object, double frame, double radius, double x, double y, double z);
+double TestBoxCollision3D(double object, double frame, double x, double y, double z, double width, double height,
+                          double depth);
+double MeasureRayCollision3D(double object, double frame, double x, double y, double z, double dx, double dy,
+                             double dz);
+// Debug drawing: width and size limited to 1..512.
+void PutLine3D(double x1, double y1, double z1, double x2, double y2, double z2, double width, double colour);
+void PutPoint3D(double x, double y, double z, double size, double colour);
+void PutAxes3D(double x, double y, double z);
+
+// A sprite's picture facing the camera (always drawn with culling mode -1; the
+// remembered culling mode is in force again afterwards).
+void PutBillboard3D(double sprite, double x, double y, double z, double scale);
+// Text in the current font standing in the scene (size 0: flat at the projection).
+void PutText3D(const RuntimeString& text, double x, double y, double z, double size);
+
+// Lights (light numbers 0 to 7 are GL lights, negative numbers the effect light)
+// and the ramp-shading steps (each element 0..1 becomes a step 0..255).
+void SetLight3D(double n, double colour, double x, double y, double z, double dx, double dy, double dz,
+                double cutoff);
+void SetCameraLight3D(double n, double colour);
+void SetShadeRamp3D(const NumberArray& steps);
+
+// Shaders: 1.0 when the two files (texts as given) made a program in the slot.
+double LoadShaderFiles(double slot, const RuntimeString& vertexFile, const RuntimeString& fragmentFile);
+void SetShaderFloat3D(const RuntimeString& name, double value);
 
 // The command layer's own state: the culling mode restored after billboards and the
 // sprites whose textures the next objects use (-1 = none).

@@ -87,6 +87,27 @@ public:
     void SetTextureOffset(float u, float v);
     bool SphereInFrustum(float x, float y, float z, float radius) const;
 
+    // Collision and picking against one frame, the query given in the space the
+    // current transform entry leads into. No hit answers 0; a frame the surface lacks
+    // (negative numbers included) or an object number outside the table is no hit.
+    std::uint8_t BoxHitsSurface(const MeshObjectX& surface, std::uint32_t frame, const float centre[3],
+                                const float a[3], const float b[3], const float c[3]);
+    std::uint8_t BoxHitsObject(std::int32_t object, std::uint32_t frame, const float centre[3], const float a[3],
+                               const float b[3], const float c[3]);
+    std::uint8_t SphereHitsSurface(const MeshObjectX& surface, std::uint32_t frame, float radius, float x, float y,
+                                   float z);
+    std::uint8_t SphereHitsObject(std::int32_t object, std::uint32_t frame, float radius, float x, float y, float z);
+    // The nearest hit in front (> 0), else the nearest behind (< 0), else 0.
+    float RayDistanceToSurface(const MeshObjectX& surface, std::uint32_t frame, float ox, float oy, float oz, float dx,
+                               float dy, float dz);
+    float RayDistanceToObject(std::int32_t object, std::uint32_t frame, float ox, float oy, float oz, float dx,
+                              float dy, float dz);
+    // 1.0 when the one-sided cone (apex, direction, half-angle in degrees) reaches the frame.
+    float SurfaceInCone(const MeshObjectX& surface, std::uint32_t frame, float ax, float ay, float az, float dx,
+                        float dy, float dz, float halfAngle);
+    float ObjectInCone(std::int32_t object, std::uint32_t frame, float ax, float ay, float az, float dx, float dy,
+                       float dz, float halfAngle);
+
     // Defined by the program's renderer: they draw or talk to the GL.
     void SetShadowPass(std::uint8_t on);
     void UseShader(std::int32_t slot);
@@ -101,6 +122,33 @@ public:
     void DrawObject(std::int32_t object, std::int32_t frameA, std::int32_t frameB, float fraction, bool range);
     void DrawSurface(MeshObjectX& surface, std::int32_t frameA, std::int32_t frameB, float fraction, bool range,
                      const std::uint32_t* textureTable);
+
+    // Lights: n 0 or more sets GL light n mod 8 (cutoff 0 turns it off, 180 makes it
+    // directional, above 90 a point, else a spot); a negative n sets the effect light
+    // (-1 bump, -3 stencil shadows, any other ramp shading), on for |cutoff| >= 1e-5.
+    void SetLight(std::int32_t n, std::uint32_t colour, float x, float y, float z, float dx, float dy, float dz,
+                  float cutoff, bool debug);
+    void SetLightFromCamera(std::int32_t n, std::uint32_t colour);
+    // The ramp-shading steps (n below 1: one step of 255); every ramp texture is remade.
+    void SetShadeRamp(const std::uint8_t* steps, std::int32_t n);
+
+    // Shader slots 0 to 254: a vertex and a fragment shader read from files (a null or
+    // empty name leaves that stage out) and linked; 1 when the program linked and
+    // every named file was read. Logs go to `logger` when one is given.
+    std::uint8_t LoadShader(std::uint32_t slot, const char* vertexFile, const char* fragmentFile,
+                            void (*logger)(const char*));
+    // Sets a float uniform of the shader in use (nothing under the fixed pipeline).
+    void SetShaderFloat(const char* name, float value);
+
+    // Debug drawing at once in the current modelview; each restores the GL state it
+    // changes and leaves the colour white at the renderer's draw alpha.
+    void DrawDebugPoint(const float position[3], std::uint32_t colour, float size);
+    void DrawDebugLine(const float from[3], const float to[3], std::uint32_t colour, float width);
+    void DrawDebugSphere(const float centre[3], float radius, std::uint32_t colour, std::int16_t lineWidth);
+    void DrawDebugBox(const float centre[3], const float a[3], const float b[3], const float c[3],
+                      std::uint32_t colour, std::int16_t lineWidth);
+    // Red, green and blue arrows of length 20 at (x, y, z) in scene coordinates.
+    void DrawAxes(float x, float y, float z);
 
     GrowArray<ObjectSlot> objectTable;
     FrustumPlane frustumPlanes[6];  // right, left, bottom, top, far, near
@@ -128,6 +176,9 @@ public:
     std::int32_t normalMode = 2;
 
 private:
+    // The black outline of ramp shading: the draw buffer pushed out along its normals
+    // and drawn with the other faces culled (defined by the program's renderer).
+    void DrawOutline(MeshObjectX& surface, const MeshFrame& lead);
     // Empties a slot and gives back its memory and GL names.
     void FreeSlot(ObjectSlot& slot);
     // The current entry starts again from its parent's matrix.
@@ -139,6 +190,24 @@ extern std::int32_t objectBeingBuilt;
 
 // Loads the look-at view into the current matrix (defined by the program's renderer).
 void ApplyLookAt(const float eye[3], const float target[3], const float up[3]);
+
+// Line loops of the spherical triangle a, b, c (unit vectors) about the centre,
+// split `depth` times into four (defined by the program's renderer).
+void DrawWireTriangle(const float centre[3], float radius, const float a[3], const float b[3], const float c[3],
+                      std::int32_t depth);
+
+// The program's ramp-shading steps (empty: the default 16 steps at the next use).
+extern GrowArray<std::uint8_t> shadeRamp;
+// The RGBA image of a ramp texture: one row per colour-table entry (rows past the
+// table repeat entry 0, or are white for an empty table), one column per step span.
+void BuildRampImage(const GrowArray<std::uint32_t>& colours, std::int32_t& width, std::int32_t& height,
+                    GrowArray<std::uint8_t>& image);
+
+// 1 when a shader object compiled (compile flag set) or a program linked; else its
+// info log goes to the logger and the answer is 0 (defined by the program's renderer).
+std::uint8_t CheckShaderObjectStatus(std::uint32_t handle, std::uint8_t compile, void (*logger)(const char*));
+// The shader logger of the commands: the debugger in a debug run, else "ErrorLog.txt".
+void WriteShaderLog(const char* text);
 
 // Gives GL texture names back (defined by the program's renderer).
 void ReleaseTextureNames(const std::uint32_t* names, std::int32_t count);

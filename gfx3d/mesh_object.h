@@ -107,6 +107,16 @@ public:
     // compile makes stale.
     void ReleaseStaticBuffer();
 
+    // Ramp shading: the texture of the colour table's rows shaded by the ramp's steps,
+    // made once (defined by the program's renderer).
+    void BuildRampTexture();
+    // Stencil shadows: the triangle sharing each edge of frame 0 (made once); which
+    // triangles face the light and which lit edges are silhouette; the volume drawn
+    // (defined by the program's renderer).
+    void BuildEdgeNeighbours();
+    void MarkSilhouette(const RenderVertex* vertices, const float light[3]);
+    void DrawShadowVolume(const RenderVertex* vertices, const float light[3], bool caps);
+
     std::uint32_t hasVertexColours = 0;
     std::uint32_t staticBuffer = 0;
     std::uint32_t streamBuffer = 0;

@@ -80,6 +80,25 @@ void LoadCore(Gl3dEntryPoints& t, Gl3dLookup lookup) {
     g(t.TexCoordPointer, "glTexCoordPointer");
     g(t.ColorPointer, "glColorPointer");
     g(t.DrawArrays, "glDrawArrays");
+    g(t.GetIntegerv, "glGetIntegerv");
+    g(t.IsEnabled, "glIsEnabled");
+    g(t.Begin, "glBegin");
+    g(t.End, "glEnd");
+    g(t.Vertex3f, "glVertex3f");
+    g(t.Vertex3fv, "glVertex3fv");
+    g(t.Vertex4f, "glVertex4f");
+    g(t.Color3f, "glColor3f");
+    g(t.PointSize, "glPointSize");
+    g(t.LineWidth, "glLineWidth");
+    g(t.Lightfv, "glLightfv");
+    g(t.Lightf, "glLightf");
+    g(t.ColorMaterial, "glColorMaterial");
+    g(t.TexParameteri, "glTexParameteri");
+    g(t.GenTextures, "glGenTextures");
+    g(t.TexImage2D, "glTexImage2D");
+    g(t.PixelStorei, "glPixelStorei");
+    g(t.Scalef, "glScalef");
+    g(t.LoadMatrixf, "glLoadMatrixf");
     t.core = g.complete();
 }
 
@@ -104,6 +123,17 @@ void LoadShaderObjects(Gl3dEntryPoints& t, Gl3dLookup lookup) {
     GroupLoader g(lookup);
     g(t.UseProgramObjectARB, "glUseProgramObjectARB");
     g(t.DeleteObjectARB, "glDeleteObjectARB");
+    g(t.CreateProgramObjectARB, "glCreateProgramObjectARB");
+    g(t.CreateShaderObjectARB, "glCreateShaderObjectARB");
+    g(t.ShaderSourceARB, "glShaderSourceARB");
+    g(t.CompileShaderARB, "glCompileShaderARB");
+    g(t.GetObjectParameterivARB, "glGetObjectParameterivARB");
+    g(t.AttachObjectARB, "glAttachObjectARB");
+    g(t.GetInfoLogARB, "glGetInfoLogARB");
+    g(t.LinkProgramARB, "glLinkProgramARB");
+    g(t.GetUniformLocationARB, "glGetUniformLocationARB");
+    g(t.Uniform1fARB, "glUniform1fARB");
+    g(t.Uniform1iARB, "glUniform1iARB");
     t.shaderObjects = g.complete();
 }
 
@@ -134,7 +164,22 @@ void LoadGl3dEntryPoints(Gl3dEntryPoints& table, Gl3dLookup lookup, const char* 
     if (!table.vertexBuffers) table.GenBuffersARB = nullptr, table.BindBufferARB = nullptr,
                                   table.BufferDataARB = nullptr, table.DeleteBuffersARB = nullptr;
     if (HasExtension(extensions, "GL_ARB_shader_objects")) LoadShaderObjects(table, lookup);
-    if (!table.shaderObjects) table.UseProgramObjectARB = nullptr, table.DeleteObjectARB = nullptr;
+    if (!table.shaderObjects) {
+        const Gl3dEntryPoints none;
+        table.UseProgramObjectARB = none.UseProgramObjectARB;
+        table.DeleteObjectARB = none.DeleteObjectARB;
+        table.CreateProgramObjectARB = none.CreateProgramObjectARB;
+        table.CreateShaderObjectARB = none.CreateShaderObjectARB;
+        table.ShaderSourceARB = none.ShaderSourceARB;
+        table.CompileShaderARB = none.CompileShaderARB;
+        table.GetObjectParameterivARB = none.GetObjectParameterivARB;
+        table.AttachObjectARB = none.AttachObjectARB;
+        table.GetInfoLogARB = none.GetInfoLogARB;
+        table.LinkProgramARB = none.LinkProgramARB;
+        table.GetUniformLocationARB = none.GetUniformLocationARB;
+        table.Uniform1fARB = none.Uniform1fARB;
+        table.Uniform1iARB = none.Uniform1iARB;
+    }
 }
 
 const Gl3dEntryPoints& Gl3d() {

@@ -55,6 +55,25 @@ struct Gl3dEntryPoints {
     decltype(&::glTexCoordPointer) TexCoordPointer = nullptr;
     decltype(&::glColorPointer) ColorPointer = nullptr;
     decltype(&::glDrawArrays) DrawArrays = nullptr;
+    decltype(&::glGetIntegerv) GetIntegerv = nullptr;
+    decltype(&::glIsEnabled) IsEnabled = nullptr;
+    decltype(&::glBegin) Begin = nullptr;
+    decltype(&::glEnd) End = nullptr;
+    decltype(&::glVertex3f) Vertex3f = nullptr;
+    decltype(&::glVertex3fv) Vertex3fv = nullptr;
+    decltype(&::glVertex4f) Vertex4f = nullptr;
+    decltype(&::glColor3f) Color3f = nullptr;
+    decltype(&::glPointSize) PointSize = nullptr;
+    decltype(&::glLineWidth) LineWidth = nullptr;
+    decltype(&::glLightfv) Lightfv = nullptr;
+    decltype(&::glLightf) Lightf = nullptr;
+    decltype(&::glColorMaterial) ColorMaterial = nullptr;
+    decltype(&::glTexParameteri) TexParameteri = nullptr;
+    decltype(&::glGenTextures) GenTextures = nullptr;
+    decltype(&::glTexImage2D) TexImage2D = nullptr;
+    decltype(&::glPixelStorei) PixelStorei = nullptr;
+    decltype(&::glScalef) Scalef = nullptr;
+    decltype(&::glLoadMatrixf) LoadMatrixf = nullptr;
 
     // GL_ARB_multitexture.
     bool multitexture = false;
@@ -73,6 +92,17 @@ struct Gl3dEntryPoints {
     bool shaderObjects = false;
     PFNGLUSEPROGRAMOBJECTARBPROC UseProgramObjectARB = nullptr;
     PFNGLDELETEOBJECTARBPROC DeleteObjectARB = nullptr;
+    PFNGLCREATEPROGRAMOBJECTARBPROC CreateProgramObjectARB = nullptr;
+    PFNGLCREATESHADEROBJECTARBPROC CreateShaderObjectARB = nullptr;
+    PFNGLSHADERSOURCEARBPROC ShaderSourceARB = nullptr;
+    PFNGLCOMPILESHADERARBPROC CompileShaderARB = nullptr;
+    PFNGLGETOBJECTPARAMETERIVARBPROC GetObjectParameterivARB = nullptr;
+    PFNGLATTACHOBJECTARBPROC AttachObjectARB = nullptr;
+    PFNGLGETINFOLOGARBPROC GetInfoLogARB = nullptr;
+    PFNGLLINKPROGRAMARBPROC LinkProgramARB = nullptr;
+    PFNGLGETUNIFORMLOCATIONARBPROC GetUniformLocationARB = nullptr;
+    PFNGLUNIFORM1FARBPROC Uniform1fARB = nullptr;
+    PFNGLUNIFORM1IARBPROC Uniform1iARB = nullptr;
 };
 
 using Gl3dLookup = void* (*)(const char* name);

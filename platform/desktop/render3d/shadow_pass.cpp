@@ -19,10 +19,16 @@ void Halcyon3D::SetShadowPass(std::uint8_t on) {
         gl.StencilOp(GL_KEEP, GL_KEEP, GL_INVERT);
         return;
     }
+    // An effect light left in shadow mode would reopen the pass at its next draw.
+    if (effectLightOn && effectMode == 3) effectLightOn = 0;
     gl.CullFace(GL_BACK);
     gl.DepthMask(GL_TRUE);
     gl.DepthFunc(GL_LEQUAL);
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    GLint viewport[4] = {};
+    gl.GetIntegerv(GL_VIEWPORT, viewport);
+    const std::int32_t saved[4] = {renderer->viewportX, renderer->viewportY, renderer->viewportWidth,
+                                   renderer->viewportHeight};
     gl.MatrixMode(GL_PROJECTION);
     gl.PushMatrix();
     gl.MatrixMode(GL_MODELVIEW);
@@ -31,13 +37,23 @@ void Halcyon3D::SetShadowPass(std::uint8_t on) {
     gl.Enable(GL_BLEND);
     gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     renderer->drawAlpha = 0.5f;
-    gl.Color4f(1, 1, 1, 0.5f);
     gl.Enable(GL_STENCIL_TEST);
     gl.StencilFunc(GL_NOTEQUAL, 0, 0xFFFFFFFFu);
     gl.StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-    // Darken every pixel whose stencil value is not 0: black at the draw alpha over
-    // the whole screen.
-    renderer->FillRectangle(0, 0, 3000, 2000, 0);
+    // Half-transparent black over the whole screen wherever the stencil count is not
+    // 0, drawn here rather than as a rectangle fill, whose colour key could make it
+    // fully transparent.
+    renderer->BindTextures(-1, -1, 0, nullptr);
+    gl.Disable(GL_ALPHA_TEST);
+    gl.Color4f(0, 0, 0, 0.5f);
+    const float w = static_cast<float>(renderer->width), h = static_cast<float>(renderer->height);
+    gl.Begin(GL_QUADS);
+    gl.Vertex3f(0, h, 0);
+    gl.Vertex3f(w, h, 0);
+    gl.Vertex3f(w, 0, 0);
+    gl.Vertex3f(0, 0, 0);
+    gl.End();
+    gl.Enable(GL_ALPHA_TEST);
     gl.Disable(GL_BLEND);
     renderer->drawAlpha = 1.0f;
     gl.Color4f(1, 1, 1, 1);
@@ -45,6 +61,12 @@ void Halcyon3D::SetShadowPass(std::uint8_t on) {
     gl.PopMatrix();
     gl.MatrixMode(GL_MODELVIEW);
     gl.PopMatrix();
+    // The viewport that was in force comes back, in GL and in the renderer.
+    gl.Viewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    renderer->viewportX = saved[0];
+    renderer->viewportY = saved[1];
+    renderer->viewportWidth = saved[2];
+    renderer->viewportHeight = saved[3];
     gl.ShadeModel(GL_SMOOTH);
     gl.DepthFunc(GL_LESS);
     gl.Enable(GL_DEPTH_TEST);
@@ -52,9 +74,61 @@ void Halcyon3D::SetShadowPass(std::uint8_t on) {
     gl.Clear(GL_STENCIL_BUFFER_BIT);
     gl.Enable(GL_CULL_FACE);
     gl.CullFace(GL_BACK);
-    if (cullMode == 0) gl.Disable(GL_CULL_FACE);
-    else if (cullMode == 1) gl.FrontFace(GL_CW);
-    else if (cullMode == -1) gl.FrontFace(GL_CCW);
+    if (cullMode == 1) {
+        gl.FrontFace(GL_CW);
+    } else {
+        gl.FrontFace(GL_CCW);
+        if (cullMode == 0) gl.Disable(GL_CULL_FACE);
+    }
+}
+
+void MeshObjectX::DrawShadowVolume(const RenderVertex* vertices, const float light[3], bool caps) {
+    const Gl3dEntryPoints& gl = Gl3d();
+    if (!gl.core || frames.count == 0) return;
+    const std::int32_t t = frames[0].triangles.count / 3;
+    if (litFlags.count < t || edges.count < 3 * t) return;
+    gl.Disable(GL_CULL_FACE);
+    gl.Disable(GL_TEXTURE_2D);
+    gl.Disable(GL_LIGHTING);
+    gl.StencilFunc(GL_ALWAYS, 0, 0xFFFFFFFFu);
+    // The volume's faces turn clockwise to the outside whatever the meshes' own
+    // winding (the lit test and the edge order flip together); the stencil counts
+    // clamp at 0, so the passes must see them that way.
+    gl.FrontFace(GL_CW);
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 0) {
+            gl.Enable(GL_CULL_FACE);
+            gl.StencilFunc(GL_ALWAYS, 0, 0xFFFFFFFFu);
+            gl.StencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+            gl.CullFace(GL_BACK);
+        } else {
+            gl.StencilOp(GL_KEEP, GL_KEEP, GL_DECR);
+            gl.CullFace(GL_FRONT);
+        }
+        gl.Begin(GL_QUADS);
+        for (std::int32_t k = 0; k < t; ++k) {
+            if (!litFlags[k]) continue;
+            for (int i = 0; i < 3; ++i) {
+                if (!edges[3 * k + i].silhouette) continue;
+                const float* a = vertices[3 * k + i].position;
+                const float* b = vertices[3 * k + (i + 1) % 3].position;
+                gl.Vertex3fv(b);
+                gl.Vertex3fv(a);
+                gl.Vertex4f(a[0] - light[0], a[1] - light[1], a[2] - light[2], 0);
+                gl.Vertex4f(b[0] - light[0], b[1] - light[1], b[2] - light[2], 0);
+            }
+        }
+        gl.End();
+        if (!caps) continue;
+        gl.Begin(GL_TRIANGLES);
+        for (std::int32_t k = 0; k < t; ++k)
+            for (int i = 0; i < 3; ++i) {
+                const float* c = vertices[3 * k + i].position;
+                if (litFlags[k]) gl.Vertex3fv(c);
+                else gl.Vertex4f(c[0] - light[0], c[1] - light[1], c[2] - light[2], 0);
+            }
+        gl.End();
+    }
 }
 
 void Halcyon3D::UseShader(std::int32_t slot) {

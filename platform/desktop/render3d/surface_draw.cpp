@@ -81,8 +81,44 @@ std::uint32_t ResolveTexture(const OpenGLHalcyon& renderer, std::int32_t number,
     return renderer.boundSecondTexture ? s.secondTexture : s.texture;
 }
 
-// Writes the vertices of an interpolated or offset draw into the draw buffer.
-void FillDrawBuffer(MeshObjectX& surface, const FramePair& pair, const float offset[2]) {
+// The effect light's values for one vertex: the tangent-space light vector of bump
+// shading, or the ramp coordinates of ramp shading in the first two bitangent floats.
+struct EffectValues {
+    std::uint8_t mode = 0;  // 0 none, 1 bump, 2 ramp
+    float light[3] = {};    // in the surface's own space
+    float rowStep = 0;
+};
+
+void ApplyEffect(const EffectValues& effect, const RenderVertex& base, RenderVertex& out) {
+    float l[3] = {effect.light[0] - out.position[0], effect.light[1] - out.position[1],
+                  effect.light[2] - out.position[2]};
+    auto normalise = [](float v[3]) {
+        const float squared = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+        if (static_cast<double>(squared) > 1e-7) {
+            const float length = std::sqrt(squared);
+            for (int i = 0; i < 3; ++i) v[i] /= length;
+        }
+    };
+    normalise(l);
+    auto dot = [](const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    if (effect.mode == 1) {
+        out.lightVector[0] = dot(base.tangent, l) * 0.5f + 0.5f;
+        out.lightVector[1] = dot(base.bitangent, l) * 0.5f + 0.5f;
+        out.lightVector[2] = dot(out.normal, l) * 0.5f + 0.5f;
+    } else if (effect.mode == 2) {
+        const float t = (static_cast<float>(out.colourIndex) + 0.5f) * effect.rowStep;
+        float d[3] = {out.position[0] - out.normal[0], out.position[1] - out.normal[1],
+                      out.position[2] - out.normal[2]};
+        normalise(d);
+        float sCoord = dot(l, d);
+        sCoord = sCoord < 0.05f ? 0.05f : (sCoord > 0.95f ? 0.95f : sCoord);
+        out.bitangent[0] = sCoord;
+        out.bitangent[1] = t;
+    }
+}
+
+// Writes the vertices of an interpolated, offset or effect draw into the draw buffer.
+void FillDrawBuffer(MeshObjectX& surface, const FramePair& pair, const float offset[2], const EffectValues& effect) {
     const GrowArray<RenderVertex>& base = surface.frames[pair.base].triangles;
     const GrowArray<RenderVertex>& lead = surface.frames[pair.lead].triangles;
     static const RenderVertex kMissing;
@@ -100,9 +136,17 @@ void FillDrawBuffer(MeshObjectX& surface, const FramePair& pair, const float off
         } else {
             out = s;
         }
+        if (effect.mode != 0) ApplyEffect(effect, s, out);
         out.u = s.u + offset[0];
         out.v = s.v + offset[1];
     }
+}
+
+// A point carried into the space of the column-major matrix m as for a rigid motion:
+// the transposed 3 x 3 part applied to the point less m's translation.
+void RigidInverse(const float m[16], const float p[3], float out[3]) {
+    const float d[3] = {p[0] - m[12], p[1] - m[13], p[2] - m[14]};
+    for (int i = 0; i < 3; ++i) out[i] = m[i * 4] * d[0] + m[i * 4 + 1] * d[1] + m[i * 4 + 2] * d[2];
 }
 
 }  // namespace
@@ -144,12 +188,40 @@ void Halcyon3D::DrawSurface(MeshObjectX& surface, std::int32_t frameA, std::int3
 
     const float alpha = renderer->drawAlpha;
     gl.Color4f(1, 1, 1, alpha);
+    const std::uint8_t mode = effectLightOn ? effectMode : 0;
+    if (mode == 2) {
+        surface.ComputeNormals(true, false, false);
+        surface.BuildRampTexture();
+    } else if (mode == 1) {
+        surface.ComputeNormals(true, normalMode == 2, true);
+    } else if (mode == 3) {
+        surface.ComputeNormals(true, false, false);
+        surface.BuildEdgeNeighbours();
+    }
     if (surface.drawBuffer.count == 0) surface.Compile();
 
+    EffectValues effect;
+    if (mode != 0) {
+        RigidInverse(matrix, effectLightPosition, effect.light);
+        if (mode == 3) {
+            // Only the lead frame's shadow volume is drawn.
+            gl.PushMatrix();
+            UpdateTransform();
+            gl.MultMatrixf(matrix);
+            surface.MarkSilhouette(surface.frames[pair.lead].triangles.data, effect.light);
+            surface.DrawShadowVolume(surface.frames[pair.lead].triangles.data, effect.light, true);
+            gl.PopMatrix();
+            if (lightsMask != 0) gl.Enable(GL_LIGHTING);
+            return;
+        }
+        if (gl.multitexture) effect.mode = mode;
+        effect.rowStep = surface.rampRowStep;
+    }
+
     // Straight from the frame when nothing moves the vertices; else through the draw buffer.
-    const bool direct = pair.weight == 0 && textureOffset[0] == 0 && textureOffset[1] == 0;
+    const bool direct = mode == 0 && pair.weight == 0 && textureOffset[0] == 0 && textureOffset[1] == 0;
     const GrowArray<RenderVertex>& source = direct ? surface.frames[pair.base].triangles : surface.drawBuffer;
-    if (!direct) FillDrawBuffer(surface, pair, textureOffset);
+    if (!direct) FillDrawBuffer(surface, pair, textureOffset, effect);
     const std::int32_t count = source.count;
     if (count == 0) return;
 
@@ -181,7 +253,51 @@ void Halcyon3D::DrawSurface(MeshObjectX& surface, std::int32_t frameA, std::int3
     const std::int32_t spriteA = renderer->boundSpriteA;
     const std::int32_t spriteB = renderer->boundSpriteB;
     bool unit1Coordinates = false, unit0Coordinates = false;
-    if (spriteA >= 0) {
+    const bool effectUnits = (mode == 1 || mode == 2) && gl.multitexture;
+    if (effectUnits && mode == 1) {
+        // Bump: unit 0 combines the light vector (as the colour) with the normal map by
+        // a dot product; unit 1 modulates the picture.
+        gl.ActiveTextureARB(GL_TEXTURE1_ARB);
+        gl.ClientActiveTextureARB(GL_TEXTURE1_ARB);
+        gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
+        gl.TexCoordPointer(2, GL_FLOAT, kStride, at(offsetof(RenderVertex, u)));
+        unit1Coordinates = true;
+        gl.ActiveTextureARB(GL_TEXTURE0_ARB);
+        gl.ClientActiveTextureARB(GL_TEXTURE0_ARB);
+        gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
+        gl.TexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_DOT3_RGB_EXT);
+        gl.TexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_PRIMARY_COLOR_ARB);
+        gl.TexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, GL_SRC_COLOR);
+        gl.TexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_TEXTURE);
+        gl.TexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_ARB, GL_SRC_COLOR);
+        gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
+        gl.TexCoordPointer(2, GL_FLOAT, kStride, at(offsetof(RenderVertex, u)));
+        unit0Coordinates = true;
+        gl.EnableClientState(GL_COLOR_ARRAY);
+        gl.ColorPointer(3, GL_FLOAT, kStride, at(offsetof(RenderVertex, lightVector)));
+    } else if (effectUnits) {
+        // Ramp: unit 1 shades by the ramp texture, unit 0 carries the picture.
+        gl.ActiveTextureARB(GL_TEXTURE1_ARB);
+        gl.ClientActiveTextureARB(GL_TEXTURE1_ARB);
+        gl.BindTexture(GL_TEXTURE_2D, surface.rampTexture);
+        gl.Enable(GL_TEXTURE_2D);
+        renderer->textureUnit1Off = 0;
+        gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
+        gl.TexCoordPointer(2, GL_FLOAT, kStride, at(offsetof(RenderVertex, bitangent)));
+        unit1Coordinates = true;
+        gl.ActiveTextureARB(GL_TEXTURE0_ARB);
+        gl.ClientActiveTextureARB(GL_TEXTURE0_ARB);
+        gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        if (spriteA >= 0) {
+            gl.Enable(GL_TEXTURE_2D);
+            gl.BindTexture(GL_TEXTURE_2D, ResolveTexture(*renderer, spriteA, textureTable));
+            gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
+            gl.TexCoordPointer(2, GL_FLOAT, kStride, at(offsetof(RenderVertex, u)));
+            unit0Coordinates = true;
+        }
+    } else if (spriteA >= 0) {
         if (spriteB >= 0 && gl.multitexture) {
             gl.ActiveTextureARB(GL_TEXTURE1_ARB);
             gl.ClientActiveTextureARB(GL_TEXTURE1_ARB);
@@ -199,7 +315,7 @@ void Halcyon3D::DrawSurface(MeshObjectX& surface, std::int32_t frameA, std::int3
         gl.TexCoordPointer(2, GL_FLOAT, kStride, at(offsetof(RenderVertex, u)));
         unit0Coordinates = true;
     }
-    if (surface.hasVertexColours) {
+    if (surface.hasVertexColours && !effectUnits) {
         gl.EnableClientState(GL_COLOR_ARRAY);
         gl.ColorPointer(3, GL_FLOAT, kStride, at(offsetof(RenderVertex, red)));
     }
@@ -236,6 +352,8 @@ void Halcyon3D::DrawSurface(MeshObjectX& surface, std::int32_t frameA, std::int3
     }
     if (unit0Coordinates) gl.DisableClientState(GL_TEXTURE_COORD_ARRAY);
     if (gl.vertexBuffers) gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+
+    if (mode == 2 && cullMode != 0) DrawOutline(surface, surface.frames[pair.lead]);
 
     if (gl.multitexture) {
         gl.ActiveTextureARB(GL_TEXTURE1_ARB);
