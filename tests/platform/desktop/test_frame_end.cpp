@@ -256,6 +256,14 @@ TEST_F(FrameEndTest, SleepWithNothingToWaitForReturns) {
         SleepMilliseconds(ms);
         EXPECT_LT(FrameClockNow() - before, 1000.0) << ms;
     }
+    // Truncated toward zero: 0.9 ms sleeps 0 ms, so a hundred of them take far less
+    // than the 100 ms that one millisecond each would; 1.9 ms sleeps 1 ms.
+    double before = FrameClockNow();
+    for (int i = 0; i < 100; ++i) SleepMilliseconds(0.9);
+    EXPECT_LT(FrameClockNow() - before, 50.0);
+    before = FrameClockNow();
+    for (int i = 0; i < 20; ++i) SleepMilliseconds(1.9);
+    EXPECT_GE(FrameClockNow() - before, 19.0);
 }
 
 TEST_F(FrameEndTest, FullScreenAndBackMovesTheMainWindowAndSettlesFiveFrames) {

@@ -360,12 +360,22 @@ TEST_F(InputCommandsTest, RefreshInputWhileWaitingEndsTheProgramOnEscape) {
 
 TEST_F(InputCommandsTest, WithEscapeNotEndingTheProgramAHeldEscapeEndsTheWait) {
     runtime.escapeEndsProgram = 0;
+    using Clock = std::chrono::steady_clock;
+    auto took = [] {
+        const auto start = Clock::now();
+        RefreshInputWhileWaiting();
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    // 15 passes of 5 ms each when nothing ends the wait.
     Key(SDL_SCANCODE_ESCAPE, true);
-    RefreshInputWhileWaiting();
+    const double held = took();
     Key(SDL_SCANCODE_ESCAPE, false);
-    // Nothing held: the step gives up after its passes.
-    RefreshInputWhileWaiting();
-    SUCCEED();
+    const double idle = took();
+    // Escape is an ordinary held key now: the wait ends at its first pass and the
+    // program goes on (an end would not come back here).
+    EXPECT_LT(held, 40.0);
+    // Nothing held: the step gives up only after all its passes.
+    EXPECT_GE(idle, 70.0);
 }
 
 TEST_F(InputCommandsTest, WaitForKeyTakesAKeyTypedBeforeIt) {
