@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -366,9 +367,11 @@ TEST_F(InputCommandsTest, WithEscapeNotEndingTheProgramAHeldEscapeEndsTheWait) {
         RefreshInputWhileWaiting();
         return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     };
-    // 15 passes of 5 ms each when nothing ends the wait.
+    // 15 passes of 5 ms each when nothing ends the wait. The shortest of a few waits
+    // with Escape held shows the first pass ending it, however busy the machine.
     Key(SDL_SCANCODE_ESCAPE, true);
-    const double held = took();
+    double held = took();
+    for (int i = 0; i < 2; ++i) held = std::min(held, took());
     Key(SDL_SCANCODE_ESCAPE, false);
     const double idle = took();
     // Escape is an ordinary held key now: the wait ends at its first pass and the
