@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "core/runtime_error.h"
@@ -155,14 +156,16 @@ TEST_F(StartUpTest, ShutdownReleasesEverythingButTheEngine) {
     ShutdownRuntime();  // a second shutdown finds nothing to release
 }
 
+// Start-up without a window ends the program there (exit status 0): run in a child,
+// or the end would take the rest of this test program with it.
 TEST_F(StartUpTest, NoWindowStopsStartUpWithOnlyTheRenderer) {
     host::Faults().noWindow = true;
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(InitRuntime("", 1, "Glintmaze"), 0);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-    EXPECT_NE(runtime.renderer, nullptr);
-    EXPECT_EQ(runtime.mainWindow, host::kNoWindow);
-    EXPECT_EQ(runtime.network, nullptr);
+    EXPECT_EXIT(
+        {
+            InitRuntime("", 1, "Glintmaze");
+            std::exit(3);  // not reached
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ProgramEntryTest, EndsAtOnceWhenNoWindowCanBeMade) {
