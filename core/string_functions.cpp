@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/convert.h"
+#include "core/runtime_error.h"
 
 namespace corvane {
 
@@ -38,6 +39,9 @@ RuntimeString CaseCopy(const RuntimeString& s, char from, char to) {
         if (*p >= from && *p <= to) *p = static_cast<char>(*p ^ 0x20);
     return copy;
 }
+
+// Texts longer than this are checked for room before they are built.
+constexpr std::uint64_t kLargeText = 1u << 20;
 
 // A length that no string can hold: Reserve reports it as a storage failure.
 constexpr std::uint64_t kUnholdable = 0xFFFFFFFFull;
@@ -165,7 +169,8 @@ RuntimeString CharacterFromCode(double code) {
 }
 
 RuntimeString FormatNumber(double width, double decimals, double value) {
-    const std::int32_t w = TruncToInt32(width);
+    // A NaN width counts as none, not as the 2^31 blanks its integer form would ask for.
+    const std::int32_t w = std::isnan(width) ? 0 : TruncToInt32(width);
     const std::int32_t d = TruncToInt32(decimals) < 0 ? 0 : TruncToInt32(decimals);
     if (std::isnan(value)) value = std::fabs(value);  // "nan", not "-nan"
 
@@ -178,6 +183,13 @@ RuntimeString FormatNumber(double width, double decimals, double value) {
     std::uint64_t total = n > pad ? n : pad;
     if (total > kUnholdable) total = kUnholdable;
 
+    // A text that cannot be stored ends the program with the storage error, as every
+    // failed allocation of the runtime does, instead of aborting it.
+    if (total > kLargeText) {
+        void* room = std::malloc(static_cast<std::size_t>(total) + kLargeText);
+        if (room == nullptr) RaiseRuntimeError(RuntimeError::BadArgument);
+        std::free(room);
+    }
     RuntimeString result;
     result.Reserve(256);
     char* out = result.GetBuffer(static_cast<std::uint32_t>(total));

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "core/runtime_error.h"
 #include "core/runtime_state.h"
 #include "files/file_record.h"
 #include "files/resource_container.h"
@@ -124,6 +125,7 @@ void IniFile::Clear() {
     sections.Clear();
     fileName = "";
     dirty = 0;
+    linesCut = 0;
 }
 
 void IniFile::Load(RuntimeString& name) {
@@ -149,6 +151,7 @@ void IniFile::Load(RuntimeString& name) {
     TextLineReader reader(file);
     Parse(*this, reader);
     file.Close();
+    linesCut = reader.CutAny() ? 1 : 0;
 }
 
 void IniFile::LoadResolved(const char* path) {
@@ -164,6 +167,12 @@ void IniFile::LoadResolved(const char* path) {
 
 void IniFile::Save() {
     if (dirty != 1 || fileName.Length() == 0) return;
+    if (linesCut != 0) {
+        // Written back, the lines cut when the file was read would lose their ends.
+        AppendErrorLog((std::string("INI file not saved, it has lines longer than 1023 bytes: ") + fileName.CStr()).c_str());
+        dirty = 0;
+        return;
+    }
     std::string text;
     for (std::int32_t s = 0; s < sections.count; ++s) {
         const IniSection& section = sections[s];

@@ -30,6 +30,7 @@ struct IniFile {
     GrowArray<IniSection> sections;  // 128 / 512 until the first load, then 16 / 8
     RuntimeString fileName;          // loaded from and saved to; empty = never saved
     std::uint8_t dirty = 0;          // changed since the load
+    std::uint8_t linesCut = 0;       // lines longer than 1023 bytes were cut when loaded: never saved
 
     IniFile() = default;
     IniFile(const IniFile&) = delete;

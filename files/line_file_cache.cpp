@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "core/convert.h"
@@ -26,12 +27,32 @@ void StoreSlot(char* slot, const char* text) {
     slot[n] = '\0';
 }
 
+// What the slots cannot hold of the cached file, so that a write-back never shortens
+// what the program did not touch: lines cut when loaded (by slot, until the program
+// stores into that slot) and the lines after the last slot.
+struct UncutText {
+    std::map<std::int32_t, std::string> longLines;
+    std::string tail;  // each line with its CR LF
+};
+
+// Never destroyed: write-backs may run while static objects end.
+UncutText& Uncut() {
+    static UncutText* uncut = new UncutText;
+    return *uncut;
+}
+
 void ReadLines(LineFileCache& cache, TextLineReader& reader) {
-    std::string line;
-    for (std::int32_t slot = 0; slot < LineFileCache::kLineCount && reader.Next(line); ++slot) {
+    UncutText& uncut = Uncut();
+    std::string line, whole;
+    std::int32_t slot = 0;
+    for (; slot < LineFileCache::kLineCount && reader.Next(line, &whole); ++slot) {
         StoreSlot(cache.lines[slot], line.c_str());
+        // The slot keeps kSlotSize - 1 bytes, and a zero byte ends it early.
+        if (whole.size() != std::strlen(cache.lines[slot])) uncut.longLines[slot] = whole;
         cache.highestLineIndex = slot;
     }
+    if (slot < LineFileCache::kLineCount) return;
+    while (reader.Next(line, &whole)) uncut.tail += whole + "\r\n";
 }
 
 // Loads the named file into the emptied cache; false when it cannot be had.
@@ -62,16 +83,24 @@ double LineFileCache::Select(const char* name) {
     if (name != nullptr && std::strcmp(name, fileName) == 0) return 0.0;
 
     if (fileName[0] != '\0' && dirty != 0) {
+        const UncutText& uncut = Uncut();
         std::string text;
         for (std::int32_t i = 0; i <= highestLineIndex; ++i) {
-            text += lines[i];
+            const auto kept = uncut.longLines.find(i);
+            if (kept != uncut.longLines.end())
+                text += kept->second;
+            else
+                text += lines[i];
             text += "\r\n";
         }
+        text += uncut.tail;
         // A failed write keeps the old file; the text stays pending (see text_file_io.h).
         WriteBackTextFile(fileName, text);
     }
 
     for (auto& slot : lines) slot[0] = '\0';
+    Uncut().longLines.clear();
+    Uncut().tail.clear();
     dirty = 0;
     fileName[0] = '\0';
     highestLineIndex = 0;
@@ -122,6 +151,7 @@ double StoreLineFileText(const RuntimeString& fileName, std::int32_t index, cons
     // Only a name too long to cache leaves another file (or none) in the cache.
     if (std::strcmp(lineFileCache.fileName, fileName.CStr()) != 0) return 0.0;
     StoreSlot(lineFileCache.lines[n], text.CStr());
+    Uncut().longLines.erase(static_cast<std::int32_t>(n));  // the program's own text now
     if (static_cast<std::int32_t>(n) > lineFileCache.highestLineIndex)
         lineFileCache.highestLineIndex = static_cast<std::int32_t>(n);
     lineFileCache.dirty = 1;

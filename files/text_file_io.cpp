@@ -1,6 +1,8 @@
 #include "files/text_file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,8 +74,9 @@ bool TextLineReader::Fill() {
     return got > 0;
 }
 
-bool TextLineReader::Next(std::string& line) {
+bool TextLineReader::Next(std::string& line, std::string* whole) {
     line.clear();
+    if (whole) whole->clear();
     bool any = false;
     bool ended = false;   // ended at a line feed
     std::size_t full = 0; // the line's whole length in the file
@@ -87,6 +90,7 @@ bool TextLineReader::Next(std::string& line) {
         // One byte beyond the limit is kept, for a carriage return that may end the line.
         const std::size_t room = kTextLineMax + 1 - std::min<std::size_t>(line.size(), kTextLineMax + 1);
         line.append(buffer_, at_, std::min(segment, room));
+        if (whole) whole->append(buffer_, at_, segment);
         if (segment > 0) last = buffer_[end - 1];
         full += segment;
         at_ = end;
@@ -97,25 +101,74 @@ bool TextLineReader::Next(std::string& line) {
         }
     }
     if (!any) return false;
-    if (ended && full > 0 && last == '\r' && line.size() == full) line.pop_back();
+    const bool endsInCr = ended && full > 0 && last == '\r';
+    if (endsInCr && line.size() == full) line.pop_back();
+    if (endsInCr && whole) whole->pop_back();
+    if (full - (endsInCr ? 1 : 0) > kTextLineMax) cutAny_ = true;
     if (line.size() > kTextLineMax) line.resize(kTextLineMax);
     return true;
 }
 
+namespace {
+
+// A link is written through: the file it leads to is the one replaced. Links of
+// links are followed a few steps; a relative target counts from the link's folder.
+std::string ThroughLinks(std::string path) {
+    for (int step = 0; step < 16; ++step) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return path;
+        target.resize(static_cast<std::size_t>(n));
+        const std::string::size_type slash = path.rfind('/');
+        path = target[0] == '/' || slash == std::string::npos ? target : path.substr(0, slash + 1) + target;
+    }
+    return path;
+}
+
+}  // namespace
+
 bool ReplaceFileContents(const char* name, const std::string& text) {
     if (name == nullptr || *name == '\0') return false;
-    const std::string path = host::NativeFileName(name);
+    const std::string path = ThroughLinks(host::NativeFileName(name));
+    // A read-only file is not to be overwritten: a failed write, the caller keeps
+    // the text pending.
+    struct stat old {};
+    const bool exists = ::stat(path.c_str(), &old) == 0;
+    if (exists && S_ISREG(old.st_mode) && (old.st_mode & 0222) == 0) return false;
     std::string sibling;
     const int fd = CreateSibling(path, sibling);
     if (fd < 0) return false;
     // The new file keeps the permissions of the one it replaces.
-    struct stat old {};
-    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
+    if (exists && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
     bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok && ::rename(sibling.c_str(), path.c_str()) == 0) return true;
     ::unlink(sibling.c_str());
     return false;
+}
+
+void RemoveStaleWriteBackFiles(const char* folder) {
+    const std::string dir = folder && *folder ? host::NativeFileName(folder) : std::string(".");
+    DIR* listing = ::opendir(dir.c_str());
+    if (listing == nullptr) return;
+    const std::string prefix = dir.back() == '/' ? dir : dir + "/";
+    while (const dirent* entry = ::readdir(listing)) {
+        // Only names CreateSibling makes: ".~wb<process>-<number>.tmp".
+        long pid = 0;
+        unsigned number = 0;
+        int used = 0;
+        if (std::sscanf(entry->d_name, ".~wb%ld-%u.tmp%n", &pid, &number, &used) != 2 ||
+            entry->d_name[used] != '\0' || used == 0)
+            continue;
+        // A write-back of a process still running is its own business.
+        if (pid <= 0 || pid == static_cast<long>(::getpid()) || ::kill(static_cast<pid_t>(pid), 0) == 0 ||
+            errno != ESRCH)
+            continue;
+        ::unlink((prefix + entry->d_name).c_str());
+    }
+    ::closedir(listing);
 }
 
 void RetryPendingWriteBacks() {

@@ -29,8 +29,11 @@ public:
     // Reads text held in memory.
     explicit TextLineReader(std::string text) : buffer_(std::move(text)), atEnd_(true) {}
 
-    // The next line; false at the end of the text.
-    bool Next(std::string& line);
+    // The next line; false at the end of the text. `whole`, when given, gets the
+    // line uncut (without its line end).
+    bool Next(std::string& line, std::string* whole = nullptr);
+    // True once a line longer than kTextLineMax has been read (and cut).
+    bool CutAny() const { return cutAny_; }
 
 private:
     bool Fill();
@@ -39,11 +42,13 @@ private:
     std::string buffer_;
     std::size_t at_ = 0;
     bool atEnd_ = false;  // nothing more to read from the file
+    bool cutAny_ = false;
 };
 
 // Makes `text` the whole contents of the file `name` ("\" counts as "/"): written to a
-// new file in the same folder and renamed over the old one. False when that failed;
-// the old file is then unchanged.
+// new file in the same folder and renamed over the old one (through a symbolic link,
+// over the file it leads to; with the old file's mode). False when that failed or the
+// file is read-only; the old file is then unchanged.
 bool ReplaceFileContents(const char* name, const std::string& text);
 
 // Writes `text` to `name` as ReplaceFileContents does, after retrying the write-backs
@@ -53,6 +58,9 @@ bool WriteBackTextFile(const char* name, const std::string& text);
 // Takes the pending text of `name` (names compared byte for byte) out of the pending
 // list: true when there was one.
 bool TakePendingWriteBack(const char* name, std::string& text);
+// Removes the temporary files that write-backs of processes no longer running left
+// in `folder` (killed before their rename).
+void RemoveStaleWriteBackFiles(const char* folder);
 // Tries every pending write-back again; those that fail stay pending.
 void RetryPendingWriteBacks();
 // The number of write-backs still pending.

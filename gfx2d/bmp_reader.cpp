@@ -29,7 +29,11 @@ struct BmpHeader {
     std::int64_t height = 0;  // magnitude
     bool topDown = false;
     std::uint32_t bits = 0;
+    std::uint32_t compression = 0;  // 0: raw rows
 };
+
+constexpr std::uint32_t kRawRows = 0;
+constexpr std::uint32_t kBitFields = 3;
 
 bool ReadHeader(FileRecord& file, BmpHeader& h, std::uint32_t& infoSize) {
     std::uint8_t fileHeader[kFileHeaderSize];
@@ -55,6 +59,7 @@ bool ReadHeader(FileRecord& file, BmpHeader& h, std::uint32_t& infoSize) {
         h.topDown = height < 0;
         h.height = height < 0 ? -height : height;
         h.bits = U16(b + 10);
+        h.compression = U32(b + 12);
     } else {
         return false;
     }
@@ -70,6 +75,16 @@ bool DecodeBmp(FileRecord& file, RgbaImage& image, const char* fileName, std::in
     // The depth decides everything below, the palette's size included.
     if (h.bits != 1 && h.bits != 4 && h.bits != 8 && h.bits != 24 && h.bits != 32) return false;
     if (h.width < 1 || h.height < 1) return false;
+    // Only raw rows can be read as rows: run-length, JPEG and PNG data would load as
+    // garbage. Bit fields are the raw 32-bit form only when the masks say blue,
+    // green, red bytes, which is how that form is read.
+    if (h.compression == kBitFields && h.bits == 32) {
+        std::uint8_t masks[12];
+        if (!file.Read(masks, sizeof masks)) return false;
+        if (U32(masks) != 0x00FF0000u || U32(masks + 4) != 0x0000FF00u || U32(masks + 8) != 0x000000FFu) return false;
+    } else if (h.compression != kRawRows) {
+        return false;
+    }
 
     // 256 entries of blue, green, red, unused; entries the file does not hold stay
     // black, so any index a pixel can carry stays inside the table.

@@ -3,10 +3,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "gfx2d/opengl_halcyon.h"
 #include "gfx2d/png_file.h"
-#include "platform/host_file.h"
+#include "files/text_file_io.h"
 
 namespace corvane {
 
@@ -19,6 +20,8 @@ struct StoredKey {
     std::uint8_t green() const { return static_cast<std::uint8_t>(value >> 16); }
     std::uint8_t blue() const { return static_cast<std::uint8_t>(value >> 8); }
     bool Matches(const std::uint8_t* bgr) const { return bgr[0] == blue() && bgr[1] == green() && bgr[2] == red(); }
+    // A PNG compares green and blue only, and only for a key with red in it.
+    bool MatchesInPng(const std::uint8_t* bgr) const { return red() != 0 && bgr[0] == blue() && bgr[1] == green(); }
 };
 
 void PutU16(std::uint8_t* p, std::uint32_t v) {
@@ -39,8 +42,7 @@ std::uint8_t WritePng(const char* fileName, const std::uint8_t* pixels, std::int
         // The file starts with the picture's top row, the source with its bottom row.
         const std::uint8_t* src = pixels + static_cast<std::size_t>(h - 1 - r) * static_cast<std::size_t>(rowLength) * 3;
         for (std::int32_t x = 0; x < w; ++x, src += 3, o += 4) {
-            // A key of 0 leaves every pixel opaque.
-            if (key.value != 0 && key.Matches(src)) {
+            if (key.MatchesInPng(src)) {
                 o[0] = 255;  // blue, green, red, alpha: reaches the file as 0, 0, 255, 0
                 o[1] = 0;
                 o[2] = 0;
@@ -91,14 +93,11 @@ std::uint8_t WriteBmp(const char* fileName, const std::uint8_t* pixels, std::int
         }
     }
 
-    host::DeleteFile(fileName);
-    const host::FileHandle file = host::CreateFileAlways(fileName);
-    if (file == host::kNoFile) return 0;
-    // A short write (a full disk) is a failed save, not a success.
-    const bool ok = host::WriteFile(file, header, sizeof header, nullptr) &&
-                    host::WriteFile(file, block.get(), static_cast<std::uint32_t>(dataBytes), nullptr);
-    const bool closed = host::CloseFile(file);
-    return ok && closed ? 1 : 0;
+    // Written beside the old file and renamed over it once whole: a failed write (a
+    // full disk) keeps the old picture.
+    std::string bytes(reinterpret_cast<const char*>(header), sizeof header);
+    bytes.append(reinterpret_cast<const char*>(block.get()), static_cast<std::size_t>(dataBytes));
+    return ReplaceFileContents(fileName, bytes) ? 1 : 0;
 }
 
 }  // namespace

@@ -5,13 +5,24 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <string>
 
+#include "core/text_encoding.h"
 #include "files/file_record.h"
+#include "files/text_file_io.h"
 #include "platform/host_file.h"
 
 namespace corvane {
 
 namespace {
+
+// Hostile files declare huge chunks and pictures in a few bytes: the reader allows no
+// chunk more than this, keeps no more than this many ancillary chunks, and refuses a
+// picture whose rows the file cannot hold (deflate expands at most about 1032:1).
+constexpr png_alloc_size_t kPngChunkStorageMax = 8 * 1024 * 1024;
+constexpr png_uint_32 kPngChunkCacheMax = 1000;
+constexpr png_uint_32 kPngSideMax = 1000000;
+constexpr std::uint64_t kDeflateMaxExpansion = 1032;
 
 // The reader state: one PNG file open for reading at a time.
 FileRecord* readerFile = nullptr;
@@ -21,9 +32,12 @@ png_infop readerInfo = nullptr;
 // The functions that arm libpng's jump buffer hold nothing but trivially destroyed
 // locals, so that a longjmp out of libpng skips no destructor.
 
-bool ReadHeaderGuarded(png_structp png, png_infop info) {
+bool ReadHeaderGuarded(png_structp png, png_infop info, std::uint64_t& storedBytes) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_read_info(png, info);
+    // The rows as the file stores them, a filter byte each (all passes of an
+    // interlaced picture together are no smaller).
+    storedBytes = (static_cast<std::uint64_t>(png_get_rowbytes(png, info)) + 1) * png_get_image_height(png, info);
     const int colourType = png_get_color_type(png, info);
     const int depth = png_get_bit_depth(png, info);
     if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_expand(png);
@@ -51,10 +65,20 @@ struct PngWriteJob {
     png_bytepp rows = nullptr;
 };
 
-bool WriteGuarded(PngWriteJob& job, FileRecord* file, const std::uint8_t* pixels, std::uint32_t width,
+void AppendToBytes(png_structp png, png_bytep data, png_size_t length) {
+    bool failed = false;
+    try {
+        static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+    } catch (const std::bad_alloc&) {
+        failed = true;
+    }
+    if (failed) png_error(png, "Write Error");  // outside the handler: it does not return
+}
+
+bool WriteGuarded(PngWriteJob& job, std::string* bytes, const std::uint8_t* pixels, std::uint32_t width,
                   std::uint32_t height) {
     if (setjmp(png_jmpbuf(job.png))) return false;
-    png_set_write_fn(job.png, file, PngWriteCallback, PngFlushCallback);
+    png_set_write_fn(job.png, bytes, AppendToBytes, PngFlushCallback);
     png_set_IHDR(job.png, job.info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     job.palette = static_cast<png_colorp>(png_malloc(job.png, 256 * sizeof(png_color)));
@@ -114,7 +138,16 @@ std::int32_t OpenPngFile(const char* fileName, std::uint32_t& width, std::uint32
         return 0;
     }
     png_set_read_fn(readerPng, readerFile, PngReadCallback);
-    if (!ReadHeaderGuarded(readerPng, readerInfo)) {
+    // No chunk may make libpng hold more than a few megabytes, whatever it declares.
+    png_set_chunk_malloc_max(readerPng, kPngChunkStorageMax);
+    png_set_chunk_cache_max(readerPng, kPngChunkCacheMax);
+    png_set_user_limits(readerPng, kPngSideMax, kPngSideMax);
+    // Chunks the reader has no use for are skipped unread instead of being held whole.
+    static const png_byte kSkipped[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0pCAL\0sCAL\0hIST\0";
+    png_set_keep_unknown_chunks(readerPng, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(readerPng, PNG_HANDLE_CHUNK_NEVER, kSkipped, static_cast<int>(sizeof kSkipped / 5));
+    std::uint64_t storedBytes = 0;
+    if (!ReadHeaderGuarded(readerPng, readerInfo, storedBytes)) {
         ClosePngReader();
         return 0;
     }
@@ -129,12 +162,12 @@ std::int32_t OpenPngFile(const char* fileName, std::uint32_t& width, std::uint32
     if (ch != 1 && ch != 3 && ch != 4) {
         ok = false;  // grey with alpha, also grey with tRNS after the expansion
     } else if (depth != 8) {
-        std::printf("File %s has bit depth %d.\n", fileName, depth);
+        std::printf("File %s has bit depth %d.\n", Utf8FromWindows1252(fileName).c_str(), depth);
         std::puts("Only bit depth of 8 is supported.");
         ok = false;
     } else if (colourType != PNG_COLOR_TYPE_GRAY && colourType != PNG_COLOR_TYPE_RGB &&
                colourType != PNG_COLOR_TYPE_RGB_ALPHA) {
-        std::printf("File %s has unsupported color type.\n", fileName);
+        std::printf("File %s has unsupported color type.\n", Utf8FromWindows1252(fileName).c_str());
         std::puts("Types GRAY, RGB and RGB_ALPHA are supported.");
         ok = false;
     } else if (h == 0) {
@@ -142,6 +175,8 @@ std::int32_t OpenPngFile(const char* fileName, std::uint32_t& width, std::uint32
     } else if (!RgbaImageSizeFits(w, h) || rowBytes != static_cast<std::uint64_t>(w) * ch ||
                rowBytes * h > static_cast<std::uint64_t>(kMaxRgbaImageBytes)) {
         ok = false;  // larger than any picture the runtime can hold
+    } else if (storedBytes > static_cast<std::uint64_t>(readerFile->size) * kDeflateMaxExpansion) {
+        ok = false;  // more rows than the file's bytes can inflate to: refused before they are allocated
     }
     if (!ok) {
         ClosePngReader();
@@ -209,29 +244,23 @@ void PngFlushCallback(png_structp) {}
 
 std::int32_t WritePngFile(const char* fileName, const std::uint8_t* pixels, std::uint32_t width,
                           std::uint32_t height) {
-    if (fileName == nullptr || (pixels == nullptr && width != 0 && height != 0)) return 0;
-    std::unique_ptr<FileRecord> file(new (std::nothrow) FileRecord);
-    if (!file) return 0;
-    host::DeleteFile(fileName);
-    if (!file->Create(fileName)) return 0;
+    if (fileName == nullptr || *fileName == '\0' || (pixels == nullptr && width != 0 && height != 0)) return 0;
     PngWriteJob job;
     job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!job.png) {
-        file->Close();
-        return 0;
-    }
+    if (!job.png) return 0;
     job.info = png_create_info_struct(job.png);
     if (!job.info) {
-        file->Close();
         png_destroy_write_struct(&job.png, nullptr);
         return 0;
     }
-    const bool ok = WriteGuarded(job, file.get(), pixels, width, height);
+    // The file is made in memory, then written beside the old one and renamed over
+    // it: a failed write (a full disk) keeps the old picture.
+    std::string bytes;
+    const bool ok = WriteGuarded(job, &bytes, pixels, width, height);
     png_free(job.png, job.rows);
     png_free(job.png, job.palette);
     png_destroy_write_struct(&job.png, &job.info);
-    file->Close();
-    return ok ? 1 : 0;
+    return ok && ReplaceFileContents(fileName, bytes) ? 1 : 0;
 }
 
 }  // namespace corvane

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/gfx2d/fuzz_input_file.h"
 #include "gfx2d/bmp_reader.h"
 
 namespace {
@@ -131,17 +132,12 @@ struct Seed {
 const Seed kSeeds[] = {
     {kBmp0, sizeof kBmp0}, {kBmp1, sizeof kBmp1}, {kBmp2, sizeof kBmp2}, {kBmp3, sizeof kBmp3}, {kBmp4, sizeof kBmp4}};
 
-std::string path;
+fuzz_support::InputFile* input = nullptr;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/glintmaze-fuzz-bmp-XXXXXX";
-    const int fd = mkstemp(pattern);
-    if (fd < 0) std::abort();
-    close(fd);
-    path = pattern;
-    std::atexit([] { std::remove(path.c_str()); });
+    input = new fuzz_support::InputFile;
     return 0;
 }
 
@@ -158,15 +154,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         file.assign(data + 1, data + size);
     }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    if (!file.empty() && std::fwrite(file.data(), 1, file.size(), f) != file.size()) std::abort();
-    std::fclose(f);
+    input->Set(file.data(), file.size());
 
     corvane::RgbaImage image;
     corvane::PrepareRgbaImage(image, 2, 3);
     const std::int32_t key = (size & 1) ? -1 : 0x8000FF;
-    if (corvane::LoadBmpImage(image, path.c_str(), key)) {
+    if (corvane::LoadBmpImage(image, input->Path(), key)) {
         const std::int64_t bytes = static_cast<std::int64_t>(image.width) * image.height * 4;
         if (image.width < 1 || image.height < 1 || !image.pixels || bytes > image.capacity) std::abort();
         volatile std::uint8_t last = image.pixels[bytes - 1];  // the whole picture is addressable

@@ -20,6 +20,7 @@
 
 #include <zlib.h>
 
+#include "fuzz/gfx2d/fuzz_input_file.h"
 #include "gfx2d/png_file.h"
 
 namespace {
@@ -66,7 +67,7 @@ struct Seed {
 };
 const Seed kSeeds[] = {{kPng0, sizeof kPng0}, {kPng1, sizeof kPng1}, {kPng2, sizeof kPng2}, {kPng3, sizeof kPng3}};
 
-std::string path;
+fuzz_support::InputFile* input = nullptr;
 
 std::uint32_t BigU32(const std::vector<std::uint8_t>& b, std::size_t at) {
     return static_cast<std::uint32_t>(b[at]) << 24 | static_cast<std::uint32_t>(b[at + 1]) << 16 |
@@ -87,12 +88,7 @@ void FixCrcs(std::vector<std::uint8_t>& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/glintmaze-fuzz-png-XXXXXX";
-    const int fd = mkstemp(pattern);
-    if (fd < 0) std::abort();
-    close(fd);
-    path = pattern;
-    std::atexit([] { std::remove(path.c_str()); });
+    input = new fuzz_support::InputFile;
     return 0;
 }
 
@@ -110,17 +106,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file.assign(data + 1, data + size);
         if (mode == 1) FixCrcs(file);
     }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    if (!file.empty() && std::fwrite(file.data(), 1, file.size(), f) != file.size()) std::abort();
-    std::fclose(f);
+    input->Set(file.data(), file.size());
 
     corvane::RgbaImage image;
     corvane::PrepareRgbaImage(image, 2, 3);
     image.pixels[5] = 0x5A;
     const std::uint8_t* before = image.pixels.get();
     const std::int32_t key = (size & 1) ? -1 : 0x8000FF;
-    if (corvane::LoadPngImage(image, path.c_str(), key)) {
+    if (corvane::LoadPngImage(image, input->Path(), key)) {
         const std::int64_t bytes = static_cast<std::int64_t>(image.width) * image.height * 4;
         if (image.width < 1 || image.height < 1 || !image.pixels || bytes > image.capacity) std::abort();
         volatile std::uint8_t last = image.pixels[bytes - 1];  // the whole picture is addressable

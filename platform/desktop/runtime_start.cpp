@@ -10,6 +10,7 @@
 #include "core/runtime_state.h"
 #include "core/string_functions.h"
 #include "files/resource_container.h"
+#include "files/text_file_io.h"
 #include "gfx2d/commands_2d.h"
 #include "gfx2d/opengl_halcyon.h"
 #include "gfx3d/halcyon3d.h"
@@ -68,6 +69,8 @@ std::int32_t InitRuntime(const char* /*commandLine*/, std::int32_t showFlag, con
 
     RuntimeString folder = ProgramFolderOf(RuntimeString(host::ModuleFileName().c_str()));
     host::SetCurrentDirectory(folder.CStr());
+    // Write-backs killed before their rename left their temporary files here.
+    RemoveStaleWriteBackFiles(folder.CStr());
 
     runtime.movieContainer = new ResourceContainer;
     runtime.generalContainer = new ResourceContainer;

@@ -291,5 +291,12 @@ TEST(StringFormat, LongTextsAreHeldWhole) {
     EXPECT_EQ(std::string(wide.CStr()).substr(999997), "5.0");
 }
 
+TEST(StringFormat, ANanWidthCountsAsZero) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(Text(FormatNumber(nan, 2, 1.5)), "1.50");
+    EXPECT_EQ(Text(FormatNumber(-nan, 0, -7)), "-7");
+    EXPECT_EQ(FormatNumber(nan, 3, 2).Length(), 5u);
+}
+
 }  // namespace
 }  // namespace corvane

@@ -197,6 +197,17 @@ TEST_F(IniFiles, ASaveThatFailsKeepsTheChangesPending) {
     EXPECT_EQ(ReadFile(folder + "/game.ini"), "[Game]\r\nlevel=7\r\n");
 }
 
+TEST_F(IniFiles, AFileWithLinesCutWhenLoadedIsNotWrittenBackAndTheLogSaysSo) {
+    const std::string text = "[s]\r\nlong=" + std::string(2000, 'x') + "\r\nk=v\r\n";
+    WriteFile(Path("cut.ini"), text);
+    OpenIniFile(Name("cut.ini"));
+    PutIniValue("s", "k", "w");
+    OpenIniFile(Name("other.ini"));
+    EXPECT_EQ(ReadFile(Path("cut.ini")), text);
+    EXPECT_NE(ReadFile(TempDir() + "ErrorLog.txt").find(Path("cut.ini")), std::string::npos);
+    EXPECT_EQ(PendingWriteBackCount(), 0u);
+}
+
 TEST_F(IniFiles, AChangedDocumentOfItsOwnIsSavedWhenItGoes) {
     {
         IniFile ini;

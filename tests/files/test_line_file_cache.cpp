@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <limits>
@@ -189,8 +190,58 @@ TEST_F(LineFiles, LongLinesAndTextsAreCutAt1023Bytes) {
     WriteLineFileText(Name("long.txt"), 5, std::string(1500, 'T').c_str());
     EXPECT_EQ(Read("long.txt", 5), std::string(1023, 'T'));
     lineFileCache.Select(nullptr);
-    EXPECT_EQ(ReadFile(Path("long.txt")), std::string(1023, 'L') + "\r\nnext\r\n" + std::string(1023, 'E') + "\r\n" +
-                                              withCr + "\r\nend\r\n" + std::string(1023, 'T') + "\r\n");
+    // What the program stored is cut; the long lines it never touched go back whole.
+    EXPECT_EQ(ReadFile(Path("long.txt")),
+              longLine + "\r\nnext\r\n" + exact + "\r\n" + withCr + "\r\nend\r\n" + std::string(1023, 'T') + "\r\n");
+}
+
+TEST_F(LineFiles, AWriteBackNeverShortensLinesTheProgramDidNotChange) {
+    const std::string megabyte(1 << 20, 'a');
+    WriteFile(Path("big.txt"), megabyte + "\r\nb\r\nc\r\nd\r\n");
+    WriteLineFileText(Name("big.txt"), 3, "D");
+    lineFileCache.Select(nullptr);
+    EXPECT_EQ(ReadFile(Path("big.txt")), megabyte + "\r\nb\r\nc\r\nD\r\n");
+
+    // A long line the program replaced is its new text, as stored.
+    WriteLineFileText(Name("big.txt"), 0, "short");
+    lineFileCache.Select(nullptr);
+    EXPECT_EQ(ReadFile(Path("big.txt")), "short\r\nb\r\nc\r\nD\r\n");
+
+    // Lines past the 256 the cache holds are kept too.
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "line" + std::to_string(i) + "\r\n";
+    WriteFile(Path("many.txt"), text);
+    WriteLineFileText(Name("many.txt"), 3, "three");
+    lineFileCache.Select(nullptr);
+    std::string expected = text;
+    expected.replace(expected.find("line3\r\n"), 5, "three");
+    EXPECT_EQ(ReadFile(Path("many.txt")), expected);
+}
+
+TEST_F(LineFiles, AWriteBackWritesThroughALinkAndRefusesAReadOnlyFile) {
+    WriteFile(Path("real.txt"), "old\n");
+    ASSERT_EQ(::symlink(Path("real.txt").c_str(), Path("link.txt").c_str()), 0);
+    WriteLineFileText(Name("link.txt"), 0, "new");
+    lineFileCache.Select(nullptr);
+    struct stat st {};
+    ASSERT_EQ(::lstat(Path("link.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadFile(Path("real.txt")), "new\r\n");
+
+    // A read-only file is a failed write: kept as it is, the text stays pending.
+    WriteFile(Path("locked.txt"), "keep\n");
+    ASSERT_EQ(::chmod(Path("locked.txt").c_str(), 0444), 0);
+    WriteLineFileText(Name("locked.txt"), 0, "lost?");
+    lineFileCache.Select(nullptr);
+    EXPECT_EQ(ReadFile(Path("locked.txt")), "keep\n");
+    EXPECT_EQ(PendingWriteBackCount(), 1u);
+    ASSERT_EQ(::stat(Path("locked.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    // Made writable again, the next write-back puts it on disk.
+    ASSERT_EQ(::chmod(Path("locked.txt").c_str(), 0644), 0);
+    RetryPendingWriteBacks();
+    EXPECT_EQ(PendingWriteBackCount(), 0u);
+    EXPECT_EQ(ReadFile(Path("locked.txt")), "lost?\r\n");
 }
 
 TEST_F(LineFiles, OnlyTheFirst256LinesAreRead) {

@@ -189,6 +189,64 @@ TEST(BmpReader, PixelLayoutsWithinARow) {
     }
 }
 
+TEST(BmpReader, CompressedFilesAreRefused) {
+    {
+        SCOPED_TRACE("ImageMagick's run-length encoded 8-bit form");
+        const std::string path = image_test::TempPath("rle8.bmp");
+        ASSERT_TRUE(image_test::Convert(std::string(kSource) + " -colors 120 -type palette -compress RLE BMP3:'" +
+                                        path + "'"));
+        ASSERT_EQ(GetU32(glintmaze_test::ReadFile(path), 30), 1u);
+        RgbaImage image;
+        EXPECT_EQ(LoadBmpImage(image, path.c_str(), -1), 0u);
+        EXPECT_EQ(image.width | image.height, 0);
+    }
+    // Hand-made: the rows would pass as raw rows of the depth, the compression field
+    // says otherwise (1 RLE8, 2 RLE4, 4 JPEG, 5 PNG, 3 bit fields on a palette).
+    struct Case {
+        std::uint16_t bits;
+        std::uint32_t compression;
+    };
+    std::string palette;
+    for (int i = 0; i < 256; ++i) palette += Entry4(static_cast<std::uint8_t>(i), 0, 0);
+    for (const Case c : {Case{8, 1}, Case{4, 2}, Case{24, 4}, Case{24, 5}, Case{8, 3}}) {
+        SCOPED_TRACE(testing::Message() << c.bits << " bits, compression " << c.compression);
+        const std::string pal = c.bits <= 8 ? palette.substr(0, (1u << c.bits) * 4) : "";
+        std::string bytes = Bmp40(4, 2, c.bits, pal, std::string(32, '\x01'));
+        SetU32(bytes, 30, c.compression);
+        std::uint32_t result = 9;
+        const RgbaImage image = LoadBytes(bytes, -1, &result);
+        EXPECT_EQ(result, 0u);
+        EXPECT_EQ(image.width | image.height, 0);
+    }
+}
+
+TEST(BmpReader, BitFieldsAreReadOnlyInTheLayoutOfThe32BitForm) {
+    // 32 bits with three masks after the header: blue, green and red bytes in that
+    // order read as the plain 32-bit form; any other layout is refused.
+    auto withMasks = [](std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
+        std::string masks;
+        PutU32(masks, red);
+        PutU32(masks, green);
+        PutU32(masks, blue);
+        std::string bytes = Bmp40(2, 1, 32, masks, std::string("\x01\x02\x03\x00\x04\x05\x06\x7F", 8));
+        SetU32(bytes, 30, 3);
+        return bytes;
+    };
+    std::uint32_t result = 0;
+    const RgbaImage plain = LoadBytes(withMasks(0xFF0000, 0xFF00, 0xFF), -1, &result);
+    ASSERT_EQ(result, 1u);
+    EXPECT_EQ(PixelAt(plain, 0, 0), 0x030201FFu);
+    EXPECT_EQ(PixelAt(plain, 1, 0), 0x060504FFu);
+    for (const auto& masks : {std::vector<std::uint32_t>{0xFF000000u, 0xFF0000u, 0xFF00u},
+                              std::vector<std::uint32_t>{0xFFu, 0xFF00u, 0xFF0000u},
+                              std::vector<std::uint32_t>{0x7C00u, 0x3E0u, 0x1Fu}}) {
+        result = 9;
+        const RgbaImage image = LoadBytes(withMasks(masks[0], masks[1], masks[2]), -1, &result);
+        EXPECT_EQ(result, 0u) << std::hex << masks[0];
+        EXPECT_EQ(image.width, 0);
+    }
+}
+
 TEST(BmpReader, CoreHeaderPaletteAndRowStart) {
     {
         SCOPED_TRACE("24 bits, data offset 26: no palette, rows at 26");

@@ -2,7 +2,11 @@
 // the BMP layout, byte by byte.
 #include <SDL_opengl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
 
 #include "gfx2d/commands_2d.h"
 #include "gfx2d/image_writer.h"
@@ -61,9 +65,9 @@ TEST_F(ImageWriterTest, ScreenAsPngHasTheKeyTransparent) {
     for (int y = 20; y < 23; ++y)
         for (int x = 10; x < 15; ++x) EXPECT_EQ(Rgba(p, x, y), 0x0000FF00u) << x << "," << y;
     EXPECT_EQ(Rgba(p, 9, 20), 0xFF0000FFu);
-    // Only the whole key is transparent: a pixel with the key's green and blue but
-    // another red stays as it is.
-    EXPECT_EQ(Rgba(p, 100, 100), 0x000080FFu);
+    // Only green and blue are compared: a pixel with the key's green and blue but
+    // another red is transparent too.
+    EXPECT_EQ(Rgba(p, 100, 100), 0x0000FF00u);
     // The probe left the screen as it was.
     EXPECT_EQ(renderer->ReadPixel(4, 4), kRed);
 }
@@ -102,6 +106,22 @@ TEST_F(ImageWriterTest, ColourKeyZeroMakesNoPngTransparencyButBlackBmpPixels) {
     const Picture b = ReadWithImageMagick(bmp);
     EXPECT_EQ(Rgba(b, 0, 0), 0xFF0080FFu);
     EXPECT_EQ(Rgba(b, 5, 5), 0xFFFFFFFFu);
+}
+
+TEST_F(ImageWriterTest, AKeyWithoutRedMakesNoPngTransparency) {
+    // Key 0x800000: blue 0x80, red 0. The PNG keeps every pixel opaque; the BMP still
+    // writes the key's pixels as the default key.
+    renderer->SetColourKey(0x800000);
+    FillScreen(kWhite);
+    renderer->FillRectangle(0, 0, 2, 2, 0x800000);
+    const std::string png = TempPath("nored.png"), bmp = TempPath("nored.bmp");
+    ASSERT_EQ(renderer->SaveScreenToFile(png.c_str()), 1);
+    ASSERT_EQ(renderer->SaveScreenToFile(bmp.c_str()), 1);
+    const Picture p = ReadWithImageMagick(png);
+    EXPECT_EQ(Rgba(p, 0, 0), 0x000080FFu);
+    EXPECT_EQ(Rgba(p, 5, 5), 0xFFFFFFFFu);
+    const Picture b = ReadWithImageMagick(bmp);
+    EXPECT_EQ(Rgba(b, 0, 0), 0xFF0080FFu);
 }
 
 TEST_F(ImageWriterTest, SpritesAreSavedAtTheirPictureSize) {
@@ -203,6 +223,35 @@ TEST_F(ImageWriterTest, SavingReplacesAndFailuresAnswerZero) {
     EXPECT_EQ(WriteImageFile(*renderer, TempPath("refused.bmp").c_str(), pixels, 2, 1, 1), 0);
     EXPECT_EQ(WriteImageFile(*renderer, nullptr, pixels, 1, 1, 1), 0);
     EXPECT_FALSE(glintmaze_test::FileExists(TempPath("refused.bmp")));
+}
+
+// In a child process: a file-size limit makes every write past 64 bytes fail, as a
+// full disk would. Exits with 0 when the saver reported the failure.
+[[noreturn]] void SaveUnderSizeLimit(OpenGLHalcyon& renderer, const std::string& file, bool sprite) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = 64;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const std::uint8_t saved = sprite ? renderer.SaveSpriteToFile(12, file.c_str()) : renderer.SaveScreenToFile(file.c_str());
+    std::exit(saved == 0 ? 0 : 1);
+}
+
+TEST_F(ImageWriterTest, AFailedSaveKeepsTheOldPicture) {
+    PutPicture(12, PictureFromRows({"RGBWY", "YWBGR", "RRRRB"}));
+    DrawScene();
+    const std::string folder = glintmaze_test::TempDir();
+    const std::string old(40, 'o');  // under the limit, so the old file is whole
+    for (const char* name : {"kept.bmp", "kept.png"}) {
+        for (const bool sprite : {false, true}) {
+            SCOPED_TRACE(testing::Message() << name << (sprite ? " sprite" : " screen"));
+            const std::string file = TempPath(name);
+            glintmaze_test::WriteFile(file, old);
+            EXPECT_EXIT(SaveUnderSizeLimit(*renderer, file, sprite), testing::ExitedWithCode(0), "");
+            EXPECT_EQ(glintmaze_test::ReadFile(file), old);
+            // Nothing half-written is left beside it.
+            EXPECT_EQ(glintmaze_test::RunCommand("ls -A '" + folder + "' | grep -c '^\\.~' || true"), "0\n");
+        }
+    }
 }
 
 TEST_F(ImageWriterTest, TheScreenIsSavedAlsoWhileATargetIsDrawnInto) {

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -306,8 +307,14 @@ TEST(PngReader, OversizePicturesAreRefusedBeforeTheirRowsAreRead) {
         ::testing::internal::GetCapturedStderr();
         w.ExpectUnchanged();
     }
-    // Large but within bounds: fails at the missing rows, not before.
-    const std::string path = WriteTemp("wide.png", HeaderOnly(100000, 2, 2));
+    // Large but within bounds and within what the file can hold: fails at the
+    // damaged rows, not before.
+    std::string noise(600000, '\0');
+    std::uint32_t seed = 12345;
+    for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    std::string data = BuildPng(100000, 2, 8, 2, {noise.substr(0, 300000), noise.substr(300000)});
+    data[data.size() - 20] ^= 0x55;  // inside the compressed rows
+    const std::string path = WriteTemp("wide.png", data);
     std::uint32_t w = 0, h = 0, rowBytes = 0, channels = 0;
     ASSERT_EQ(OpenPngFile(path.c_str(), w, h, rowBytes, channels), 1);
     EXPECT_EQ(rowBytes, 300000u);
@@ -317,6 +324,86 @@ TEST(PngReader, OversizePicturesAreRefusedBeforeTheirRowsAreRead) {
     EXPECT_EQ(ReadPngRows(buffer.data(), rows.data()), 0);
     ::testing::internal::GetCapturedStderr();
     ClosePngReader();
+}
+
+// The value of a "Vm..." line of /proc/self/status, in KiB.
+long StatusKiB(const char* field) {
+    const std::string status = glintmaze_test::ReadFile("/proc/self/status");
+    const std::size_t at = status.find(std::string(field) + ":");
+    return at == std::string::npos ? -1 : std::atol(status.c_str() + at + std::strlen(field) + 1);
+}
+
+// Small files that declare huge things: a zTXt chunk of 2^31 - 1 bytes, text and
+// profile chunks of 2^30 bytes, and a header of 1,000,000 x 536 RGBA pixels whose
+// rows the file cannot possibly hold.
+std::vector<std::string> HostilePngFiles() {
+    auto withChunk = [](const char* type, std::uint32_t length) {
+        std::string chunk;
+        for (int i = 3; i >= 0; --i) chunk.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
+        chunk += type;
+        chunk += std::string("k\0\0", 3) + std::string(40, 'x');
+        const std::string png = BuildPng(1, 1, 8, 0, {std::string(1, '\0')});
+        return png.substr(0, 33) + chunk;  // signature and IHDR, then the chunk, cut short
+    };
+    std::vector<std::string> files;
+    files.push_back(withChunk("zTXt", 0x7FFFFFFF));
+    files.push_back(withChunk("tEXt", 0x40000000));
+    files.push_back(withChunk("iCCP", 0x40000000));
+    files.push_back(BuildPng(1000000, 536, 8, 6, {std::string(8, '\0')}));
+    return files;
+}
+
+// In a child process: every hostile file is refused, and none made the reader ask
+// for more than a little memory (the peak of the address space tells).
+[[noreturn]] void ReadHostileFilesMeasuringThePeak() {
+    const auto files = HostilePngFiles();
+    int n = 0;
+    for (const std::string& bytes : files) {
+        const std::string path = WriteTemp("hostile" + std::to_string(n++) + ".png", bytes);
+        const long before = StatusKiB("VmPeak");
+        RgbaImage image;
+        if (LoadPngImage(image, path.c_str(), -1) != 0) std::exit(10 + n);
+        if (StatusKiB("VmPeak") - before > 256 * 1024) std::exit(20 + n);
+    }
+    std::exit(0);
+}
+
+TEST(PngReader, HostileFilesAskForNoHugeStorage) {
+    EXPECT_EXIT(ReadHostileFilesMeasuringThePeak(), ::testing::ExitedWithCode(0), "");
+    // The header check alone: the rows of 1,000,000 x 536 RGBA pixels need 2 GiB
+    // and a file this small cannot hold them.
+    const std::string path = WriteTemp("claims.png", HostilePngFiles().back());
+    std::uint32_t w = 0, h = 0, rowBytes = 0, channels = 0;
+    EXPECT_EQ(OpenPngFile(path.c_str(), w, h, rowBytes, channels), 0);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define GLINTMAZE_ADDRESS_LIMIT_USABLE 0  // the sanitizer's shadow memory fills any limit
+#else
+#define GLINTMAZE_ADDRESS_LIMIT_USABLE 1
+#endif
+
+// In a child process under a 512 MB ceiling on the address space it may add: the
+// hostile files are refused and an ordinary picture still loads.
+[[noreturn]] void ReadHostileFilesUnderALimit() {
+    const auto files = HostilePngFiles();
+    const std::string good = WriteTemp("good.png", BuildPng(2, 1, 8, 2, {std::string(6, '\x40')}));
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(StatusKiB("VmSize") + 512 * 1024) * 1024;
+    if (setrlimit(RLIMIT_AS, &limit) != 0) std::exit(2);
+    int n = 0;
+    for (const std::string& bytes : files) {
+        const std::string path = WriteTemp("limited" + std::to_string(n++) + ".png", bytes);
+        RgbaImage image;
+        if (LoadPngImage(image, path.c_str(), -1) != 0) std::exit(10 + n);
+    }
+    RgbaImage image;
+    std::exit(LoadPngImage(image, good.c_str(), -1) == 1 && image.width == 2 ? 0 : 3);
+}
+
+TEST(PngReader, HostileFilesAreRefusedUnderA512MegabyteLimit) {
+    if (!GLINTMAZE_ADDRESS_LIMIT_USABLE) GTEST_SKIP() << "an address-space limit needs a build without ASan";
+    EXPECT_EXIT(ReadHostileFilesUnderALimit(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(PngReader, KeepsABufferLargeEnoughAndReplacesASmallOne) {

@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -22,9 +23,26 @@ struct Output {
     std::vector<double> accumulator;
 };
 
+// Never destroyed: the audio thread may still be running while static objects end.
 Output& TheOutput() {
-    static Output output;
-    return output;
+    static Output* output = new Output;
+    return *output;
+}
+
+void CloseOutput() {
+    Output& o = TheOutput();
+    // Closing the device waits for the audio thread to leave the callback.
+    Mix_SetPostMix(nullptr, nullptr);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    o.rate = 0;
+    o.users = 0;
+}
+
+// However the process ends (exit() from the program end or anywhere else), the
+// output is closed before anything the callback reads is torn down.
+void CloseOutputAtExit() {
+    if (TheOutput().users > 0) CloseOutput();
 }
 
 // After the mixer has mixed its music: every other source is added on top.
@@ -63,6 +81,8 @@ bool AcquireAudioOutput() {
     }
     o.rate = kAudioOutputRate;
     o.users = 1;
+    static const bool registered = std::atexit(CloseOutputAtExit) == 0;
+    (void)registered;
     Mix_SetPostMix(PostMix, nullptr);
     return true;
 }
@@ -70,10 +90,7 @@ bool AcquireAudioOutput() {
 void ReleaseAudioOutput() {
     Output& o = TheOutput();
     if (o.users == 0 || --o.users > 0) return;
-    Mix_SetPostMix(nullptr, nullptr);
-    Mix_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    o.rate = 0;
+    CloseOutput();
 }
 
 int AudioOutputRate() { return TheOutput().rate; }

@@ -33,9 +33,22 @@ constexpr std::size_t kQueuedPictures = 4;
 // Decoded sound waiting to be heard, in seconds, before the worker waits.
 constexpr double kQueuedSoundSeconds = 1.0;
 
+// The scaler writes whole vectors, past the end of a row and of the picture: its
+// rows start on this alignment and the buffer has this much room behind the last.
+constexpr std::size_t kScalerAlign = 64;
+
 struct Picture {
     double timeMs = 0;
-    std::vector<std::uint8_t> rgba;
+    std::vector<std::uint8_t> storage;
+    std::uint8_t* rgba = nullptr;  // the first row, aligned, inside `storage`
+    int stride = 0;                // bytes from one row to the next
+
+    void Allocate(int width, int height) {
+        stride = static_cast<int>((static_cast<std::size_t>(width) * 4 + kScalerAlign - 1) / kScalerAlign * kScalerAlign);
+        storage.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height) + 3 * kScalerAlign, 0);
+        const auto address = reinterpret_cast<std::uintptr_t>(storage.data());
+        rgba = storage.data() + (kScalerAlign - address % kScalerAlign) % kScalerAlign;
+    }
 };
 
 using Clock = std::chrono::steady_clock;
@@ -206,9 +219,9 @@ void MovieState::ReceiveVideo(AVFrame* frame) {
         if (scaler) {
             Picture p;
             p.timeMs = TimeOf(frame, videoIndex);
-            p.rgba.resize(static_cast<std::size_t>(width) * height * 4);
-            std::uint8_t* planes[4] = {p.rgba.data(), nullptr, nullptr, nullptr};
-            const int strides[4] = {width * 4, 0, 0, 0};
+            p.Allocate(width, height);
+            std::uint8_t* planes[4] = {p.rgba, nullptr, nullptr, nullptr};
+            const int strides[4] = {p.stride, 0, 0, 0};
             sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
             std::unique_lock<std::mutex> hold(lock);
             wake.wait(hold, [&] { return stopRequested || pictures.size() < kQueuedPictures; });
@@ -314,8 +327,8 @@ void MovieState::Draw() {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, current.rgba.data());
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, current.stride / 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, current.rgba);
     glPopClientAttrib();
     const auto l = static_cast<GLfloat>(destination.left);
     const auto t = static_cast<GLfloat>(destination.top);

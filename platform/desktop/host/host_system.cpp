@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text_encoding.h"
 #include "platform/desktop/host/host_faults.h"
 
 namespace corvane::host {
@@ -90,7 +91,7 @@ std::string& DebugTextLog() {
 
 void OutputDebugString(const std::string& text) {
     DebugTextLog() += text;
-    std::fputs(text.c_str(), stderr);
+    std::fputs(Utf8FromWindows1252(text).c_str(), stderr);
     std::fflush(stderr);
 }
 
@@ -106,8 +107,12 @@ std::string& MessageBoxLog() {
 
 void MessageBox(const std::string& caption, const std::string& text) {
     MessageBoxLog() += caption + "\n" + text + "\n";
-    if (Unattended() || SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, caption.c_str(), text.c_str(), nullptr) != 0) {
-        std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
+    // The program's texts are Windows-1252; the box and the terminal read UTF-8.
+    const std::string shownCaption = Utf8FromWindows1252(caption);
+    const std::string shownText = Utf8FromWindows1252(text);
+    if (Unattended() ||
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, shownCaption.c_str(), shownText.c_str(), nullptr) != 0) {
+        std::fprintf(stderr, "[%s] %s\n", shownCaption.c_str(), shownText.c_str());
         std::fflush(stderr);
     }
 }

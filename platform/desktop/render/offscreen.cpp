@@ -186,6 +186,9 @@ void OpenGLHalcyon::EndOffscreen() {
         } else if (s >= 0 && s < kSpriteCount) {
             const SpriteSlot& slot = sprites[s];
             CaptureSprite(s, 0, 0, slot.imageWidth, slot.imageHeight);
+            // The target's viewport ends at the picture size: the band up to the
+            // texture size is blackened on the whole screen.
+            SetViewport2D(0, 0, 0, 0);
             FillRectangle(0, 0, static_cast<float>(slot.textureWidth), static_cast<float>(slot.textureHeight), 0);
             DrawSpriteAt(kSavedScreenSprite, 0, 0);
         }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -360,12 +361,24 @@ TEST_F(InputCommandsTest, RefreshInputWhileWaitingEndsTheProgramOnEscape) {
 
 TEST_F(InputCommandsTest, WithEscapeNotEndingTheProgramAHeldEscapeEndsTheWait) {
     runtime.escapeEndsProgram = 0;
+    using Clock = std::chrono::steady_clock;
+    auto took = [] {
+        const auto start = Clock::now();
+        RefreshInputWhileWaiting();
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    // 15 passes of 5 ms each when nothing ends the wait. The shortest of a few waits
+    // with Escape held shows the first pass ending it, however busy the machine.
     Key(SDL_SCANCODE_ESCAPE, true);
-    RefreshInputWhileWaiting();
+    double held = took();
+    for (int i = 0; i < 2; ++i) held = std::min(held, took());
     Key(SDL_SCANCODE_ESCAPE, false);
-    // Nothing held: the step gives up after its passes.
-    RefreshInputWhileWaiting();
-    SUCCEED();
+    const double idle = took();
+    // Escape is an ordinary held key now: the wait ends at its first pass and the
+    // program goes on (an end would not come back here).
+    EXPECT_LT(held, 40.0);
+    // Nothing held: the step gives up only after all its passes.
+    EXPECT_GE(idle, 70.0);
 }
 
 TEST_F(InputCommandsTest, WaitForKeyTakesAKeyTypedBeforeIt) {

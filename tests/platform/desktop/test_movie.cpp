@@ -115,6 +115,27 @@ TEST_F(MovieTest, PlayMovieReturnsAtTheEndAndLeavesTheCallersNameAlone) {
     EXPECT_EQ(PlayMovieInWindow(again, 0), 0.0);
 }
 
+TEST_F(MovieTest, PicturesOfOddWidthsPlayWhole) {
+    // The picture scaler writes whole vectors: rows of these widths end inside one,
+    // so the picture buffers must hold the scaler's padding.
+    int rc = -1;
+    const bool theora = RunCommand("ffmpeg -hide_banner -encoders 2>/dev/null | grep -c libtheora", &rc) != "0\n";
+    for (const int width : {90, 92, 94, 98}) {
+        for (const bool ogg : {false, true}) {
+            if (ogg && !theora) continue;
+            SCOPED_TRACE(testing::Message() << width << (ogg ? " theora" : " mpeg4"));
+            const std::string path = glintmaze_test::TempDir() + "odd" + std::to_string(width) + (ogg ? ".ogv" : ".avi");
+            RunCommand("ffmpeg -v error -y -f lavfi -i testsrc=s=" + std::to_string(width) +
+                           "x160:r=25:d=0.4 -c:v " + (ogg ? "libtheora" : "mpeg4 -q:v 2") + " -pix_fmt yuv420p '" +
+                           path + "' 2>&1",
+                       &rc);
+            ASSERT_EQ(rc, 0);
+            RuntimeString name(path.c_str());
+            EXPECT_EQ(PlayMovieInWindow(name, 0), 0.0);
+        }
+    }
+}
+
 TEST_F(MovieTest, SoundOnlyMovieIsNotPlacedAndPlaysToItsEnd) {
     const std::string path = glintmaze_test::TempDir() + "tone.wav";
     int rc = -1;

@@ -1,16 +1,19 @@
 // Run-time errors, the end record, the shutdown order and the debugger hooks.
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "core/runtime_error.h"
 #include "core/runtime_state.h"
+#include "core/string_functions.h"
 #include "net/net_session.h"
 #include "platform/desktop/host/host_faults.h"
 #include "platform/desktop/host/host_system.h"
@@ -82,6 +85,32 @@ TEST_F(RuntimeErrorTest, QuitProgramInADebugRunWritesTheNormalEnd) {
 TEST_F(RuntimeErrorTest, NormalRunWritesNothingAtItsEnd) {
     EXPECT_EXIT(RaiseRuntimeError(RuntimeError::FileAccess), ::testing::ExitedWithCode(0), "");
     EXPECT_FALSE(glintmaze_test::FileExists(ErrorLogPath()));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressLimitUsable = false;  // the sanitizer's shadow memory fills any limit
+#else
+constexpr bool kAddressLimitUsable = true;
+#endif
+
+// In a child process whose address space may grow by 256 MB at most: a width of
+// 2^31 blanks cannot be stored.
+[[noreturn]] void FormatAnUnstorableWidth() {
+    const std::string status = glintmaze_test::ReadFile("/proc/self/status");
+    const long sizeKiB = std::atol(status.c_str() + status.find("VmSize:") + 7);
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(sizeKiB + 256 * 1024) * 1024;
+    if (setrlimit(RLIMIT_AS, &limit) != 0) std::exit(2);
+    runtime.debugRun = 1;
+    SetSourcePosition(4, 31);
+    FormatNumber(-3e9, 0, 1);
+    std::exit(3);  // not reached: the width cannot be held
+}
+
+TEST_F(RuntimeErrorTest, AFormatWidthThatCannotBeStoredEndsWithTheStorageError) {
+    if (!kAddressLimitUsable) GTEST_SKIP() << "an address-space limit needs a build without ASan";
+    EXPECT_EXIT(FormatAnUnstorableWidth(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(glintmaze_test::ReadFile(ErrorLogPath()), "-End On Line\r\n7\r\n30\r\n31\r\n4\r\n");
 }
 
 TEST_F(RuntimeErrorTest, ErrorLogAppendsLinesWithCrLf) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "core/runtime_error.h"
@@ -95,6 +96,41 @@ TEST_F(StartUpTest, CreatesTheRuntimeInOrderAndShowsTheWindow) {
     EXPECT_EQ(runtime.frameTime, runtime.timerBase);
 }
 
+TEST_F(StartUpTest, TheSoftwareRendererWarningReachesTheTerminalAsUtf8) {
+    ForgetSoftwareRendererWarning();
+    host::Faults().softwareRenderer = true;
+    setenv("GLINTMAZE_UNATTENDED", "1", 1);  // the box goes to the terminal
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    InitRuntime("", 1, "Glintmaze");
+    ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("per HARDWARE unterst\xC3\xBCtzt!"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\xFC'), std::string::npos);
+    // The runtime's own record of the box keeps the program's bytes.
+    EXPECT_NE(host::MessageBoxLog().find("unterst\xFCtzt!"), std::string::npos);
+}
+
+TEST_F(StartUpTest, StaleWriteBackFilesInTheProgramFolderAreRemoved) {
+    const std::string self = host::ModuleFileName();
+    const std::string folder = self.substr(0, self.rfind('/') + 1);
+    // Left by a write-back of a process that no longer runs (no process has that
+    // number), and one of this very process, which is still live.
+    const std::string stale = folder + ".~wb999999999-0.tmp";
+    const std::string live = folder + ".~wb" + std::to_string(::getpid()) + "-77.tmp";
+    const std::string other = folder + ".~wbnotours.txt";
+    for (const std::string& f : {stale, live, other}) glintmaze_test::WriteFile(f, "half");
+    ::testing::internal::CaptureStdout();
+    InitRuntime("", 1, "Glintmaze");
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(glintmaze_test::FileExists(stale));
+    EXPECT_TRUE(glintmaze_test::FileExists(live));
+    EXPECT_TRUE(glintmaze_test::FileExists(other));
+    std::remove(live.c_str());
+    std::remove(other.c_str());
+    std::remove(stale.c_str());
+}
+
 TEST_F(StartUpTest, ShowFlagZeroHidesTheWindow) {
     ::testing::internal::CaptureStdout();
     InitRuntime("", 0, "Glintmaze");
@@ -120,14 +156,16 @@ TEST_F(StartUpTest, ShutdownReleasesEverythingButTheEngine) {
     ShutdownRuntime();  // a second shutdown finds nothing to release
 }
 
+// Start-up without a window ends the program there (exit status 0): run in a child,
+// or the end would take the rest of this test program with it.
 TEST_F(StartUpTest, NoWindowStopsStartUpWithOnlyTheRenderer) {
     host::Faults().noWindow = true;
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(InitRuntime("", 1, "Glintmaze"), 0);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-    EXPECT_NE(runtime.renderer, nullptr);
-    EXPECT_EQ(runtime.mainWindow, host::kNoWindow);
-    EXPECT_EQ(runtime.network, nullptr);
+    EXPECT_EXIT(
+        {
+            InitRuntime("", 1, "Glintmaze");
+            std::exit(3);  // not reached
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ProgramEntryTest, EndsAtOnceWhenNoWindowCanBeMade) {

@@ -79,8 +79,16 @@ TEST_P(OffscreenTest, DrawingLandsInTheSpriteAndTheScreenIsKept) {
     renderer->EndOffscreen();
     EXPECT_EQ(renderer->currentTarget, -1);
 
-    // The screen shows what it showed before.
-    EXPECT_EQ(CountOther(0, 0, 160, 80, kBlue), 0);
+    // The screen shows what it showed before; the copy method leaves the band up to
+    // the texture size (128 x 64) black.
+    if (Fbo()) {
+        EXPECT_EQ(CountOther(0, 0, 160, 80, kBlue), 0);
+    } else {
+        EXPECT_EQ(CountOther(0, 0, 100, 50, kBlue), 0);
+        EXPECT_EQ(CountOther(100, 0, 28, 64, kBlack), 0);
+        EXPECT_EQ(CountOther(0, 50, 128, 14, kBlack), 0);
+        EXPECT_EQ(CountOther(128, 0, 32, 80, kBlue), 0);
+    }
     GLint v[4] = {};
     glGetIntegerv(GL_VIEWPORT, v);
     EXPECT_EQ(v[2], 320);
@@ -157,6 +165,26 @@ TEST_P(OffscreenTest, SizesBeyondATextureAreBroughtIntoRange) {
     renderer->EndOffscreen();
 }
 
+TEST_F(DrawTest, LeavingACopyMethodTargetBlackensUpToTheTextureSize) {
+    host::Faults().noFramebufferObjects = true;
+    LoadFramebufferEntryPoints();
+    FillScreen(kBlue);
+    renderer->CreateOffscreen(3, 10, 100, 50);  // texture 128 x 64
+    renderer->SelectOffscreen(3);
+    ASSERT_FALSE(renderer->DrawingIntoFramebuffer());
+    renderer->FillRectangle(0, 0, 100, 50, kGreen);
+    renderer->EndOffscreen();
+    // The picture's own area shows the saved screen again...
+    EXPECT_EQ(CountOther(0, 0, 100, 50, kBlue), 0);
+    // ...the band between the picture size and the texture size is black...
+    EXPECT_EQ(CountOther(100, 0, 28, 64, kBlack), 0);
+    EXPECT_EQ(CountOther(0, 50, 100, 14, kBlack), 0);
+    // ...and the screen beyond the texture is untouched.
+    EXPECT_EQ(CountOther(128, 0, 32, 64, kBlue), 0);
+    EXPECT_EQ(CountOther(0, 64, 128, 16, kBlue), 0);
+    host::Faults().noFramebufferObjects = false;
+}
+
 TEST_F(DrawTest, ATargetNeverCreatedUsesSpriteZeroByTheCopyMethod) {
     PutPicture(0, testing_support::PictureFromRows({"RG", "BW"}));
     FillScreen(kBlue);
@@ -167,7 +195,12 @@ TEST_F(DrawTest, ATargetNeverCreatedUsesSpriteZeroByTheCopyMethod) {
     EXPECT_EQ(renderer->ReadPixel(1, 1), kWhite);
     renderer->PlotPixel(1, 0, kYellow);
     renderer->EndOffscreen();
-    EXPECT_EQ(CountOther(0, 0, 32, 32, kBlue), 0);
+    // The saved corner is back; the capture made sprite 0's texture 32 x 32, and the
+    // band up to that size is black.
+    EXPECT_EQ(CountOther(0, 0, 2, 2, kBlue), 0);
+    EXPECT_EQ(CountOther(2, 0, 30, 32, kBlack), 0);
+    EXPECT_EQ(CountOther(0, 2, 2, 30, kBlack), 0);
+    EXPECT_EQ(CountOther(32, 0, 8, 40, kBlue), 0);
     renderer->DrawSpriteAt(0, 50, 50);
     EXPECT_EQ(renderer->ReadPixel(50, 50), kRed);
     EXPECT_EQ(renderer->ReadPixel(51, 50), kYellow);

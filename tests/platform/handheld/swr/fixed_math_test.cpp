@@ -185,10 +185,15 @@ TEST(FixedInvSqrt, ApproximatesOneOverRootAcrossItsDomain) {
 }
 
 TEST(FixedInvSqrt, NegativeInputsGiveAWordWithoutFault) {
-    // Outside the domain; only defined behaviour is required.
-    (void)FixedInvSqrt(-1);
-    (void)FixedInvSqrt(kMin);
-    SUCCEED();
+    // Outside the domain; only defined behaviour is required. The compiler evaluates
+    // these constants and refuses any overflow or bad shift on the way; the run-time
+    // path must give the same words.
+    constexpr std::int32_t minusOne = FixedInvSqrt(-1);
+    constexpr std::int32_t lowest = FixedInvSqrt(kMin);
+    volatile std::int32_t in = -1;
+    EXPECT_EQ(FixedInvSqrt(in), minusOne);
+    in = kMin;
+    EXPECT_EQ(FixedInvSqrt(in), lowest);
 }
 
 TEST(FixedSqrt, MatchesTheWorkedValues) {
@@ -204,8 +209,14 @@ TEST(FixedSqrt, MatchesTheWorkedValues) {
 }
 
 TEST(FixedSqrt, OutOfDomainInputsGiveAWordWithoutFault) {
-    for (std::int32_t x : {-1, -0x10000, kMin, kMax, 0}) (void)FixedSqrt(x);
-    SUCCEED();
+    // As above: compile-time evaluation proves each step defined, run time agrees.
+    constexpr std::int32_t inputs[] = {-1, -0x10000, kMin, kMax, 0};
+    constexpr std::int32_t words[] = {FixedSqrt(inputs[0]), FixedSqrt(inputs[1]), FixedSqrt(inputs[2]),
+                                      FixedSqrt(inputs[3]), FixedSqrt(inputs[4])};
+    for (int i = 0; i < 5; ++i) {
+        volatile std::int32_t in = inputs[i];
+        EXPECT_EQ(FixedSqrt(in), words[i]) << inputs[i];
+    }
 }
 
 // ---- Sine and cosine ------------------------------------------------------------
