@@ -3,7 +3,9 @@
 // folders) never meet those of another test, whether the tests of a binary run in
 // one process or in many.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -38,6 +40,19 @@ private:
     std::string testDir_;
 };
 
+// A test that ends the process (exit, a program end that was not meant to run in
+// the test process) would end the whole binary with the status it chose, and the
+// tests after it would silently not run: that counts as a failure.
+bool allTestsRan = false;
+pid_t testProcess = 0;  // children a test forks end as they please
+
+void FailIfEndedEarly() {
+    if (allTestsRan || getpid() != testProcess) return;
+    std::fputs("\nThe test program ended before all its tests had run (a test ended the process).\n", stderr);
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,7 +64,11 @@ int main(int argc, char** argv) {
     const std::string dir = owner ? glintmaze_test::MakeFreshTempDir() : std::string(inherited);
     setenv("TMPDIR", dir.c_str(), 1);
     setenv("GLINTMAZE_TEST_TMPDIR", dir.c_str(), 1);
-    if (owner) testing::UnitTest::GetInstance()->listeners().Append(new FreshTempDirPerTest(dir));
+    if (owner) {
+        testing::UnitTest::GetInstance()->listeners().Append(new FreshTempDirPerTest(dir));
+        testProcess = getpid();
+        std::atexit(FailIfEndedEarly);
+    }
     // Under the test harness every test process gets an X server of its own; its death
     // tests' children inherit it.
     const char* privateDisplay = std::getenv("GLINTMAZE_PRIVATE_DISPLAY");
@@ -57,6 +76,7 @@ int main(int argc, char** argv) {
                             ? glintmaze_test::StartPrivateDisplay()
                             : -1;
     const int rc = RUN_ALL_TESTS();
+    allTestsRan = true;
     glintmaze_test::StopPrivateDisplay(display);
     if (owner) glintmaze_test::RemoveTree(dir);
     return rc;
