@@ -2,6 +2,9 @@
 // diagnostics belong to each program's platform layer.
 #include "core/runtime_error.h"
 
+#include <cstdio>
+
+#include "core/convert.h"
 #include "core/runtime_state.h"
 
 namespace corvane {
@@ -25,6 +28,19 @@ void QuitProgram() {
 void RaiseRuntimeError(double code) {
     SetRuntimeError(code);
     EndProgram();
+}
+
+void WriteEndRecord() {
+    char number[32];
+    AppendErrorLog("-End On Line");
+    std::snprintf(number, sizeof number, "%d", TruncToInt32(runtime.errorCode));
+    AppendErrorLog(number);
+    std::snprintf(number, sizeof number, "%lld", static_cast<long long>(TruncToInt32(runtime.errorLine)) - 1);
+    AppendErrorLog(number);
+    std::snprintf(number, sizeof number, "%d", TruncToInt32(runtime.currentLine));
+    AppendErrorLog(number);
+    std::snprintf(number, sizeof number, "%d", TruncToInt32(runtime.positionNumber));
+    AppendErrorLog(number);
 }
 
 }  // namespace corvane

@@ -37,6 +37,11 @@ void ShutdownRuntime();
 void NotifyDebuggerBreakpoint(std::int32_t line);
 void DebugOutput(const RuntimeString& text);
 
+// The end record of a debug run: "-End On Line", then the error code, the error line
+// minus 1 (a compiled program counts lines from 1), the current line and the position
+// number, each a line of its own through AppendErrorLog.
+void WriteEndRecord();
+
 // Appends one line (CR LF added) to "ErrorLog.txt" in the temporary folder; each line
 // is its own open, tried 5 times 100 ms apart, and dropped silently when all fail.
 void AppendErrorLog(const char* line);

@@ -1,5 +1,7 @@
 #include "files/resource_container.h"
 
+#include "core/runtime_state.h"
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -8,6 +10,7 @@
 #include "files/file_record.h"
 #include "files/lz_codec.h"
 #include "platform/host_file.h"
+#include "platform/host_system.h"
 
 namespace corvane {
 
@@ -75,6 +78,15 @@ bool UnpackContainerMember(FileRecord& file, bool fromEnd, const ContainerMember
     return codec->decodeFailed == 0 && produced == declared;
 }
 
+std::string ContainerTemporaryName(const ContainerMember& member) {
+    std::string name = host::TempPath();
+    name += "sbx";
+    name += static_cast<char>('A' + (static_cast<std::uint32_t>(member.offset) & 0xFFu) % 26u);
+    name += static_cast<char>('A' + (static_cast<std::uint32_t>(member.stored) & 0xFFu) % 26u);
+    name += member.name;
+    return name;
+}
+
 ResourceContainer::~ResourceContainer() { ForgetExtraction(); }
 
 void ResourceContainer::ForgetExtraction() {
@@ -85,6 +97,29 @@ void ResourceContainer::ForgetExtraction() {
 void ReleaseResourceContainer(ResourceContainer*& container) {
     delete container;
     container = nullptr;
+}
+
+namespace {
+
+void SetContainer(ResourceContainer* container, const RuntimeString& file) {
+    if (!container) return;
+    container->enabled = 1;
+    container->ForgetExtraction();
+    // A path the record cannot hold whole would name another file: no container.
+    const char* text = file.CStr();
+    const std::size_t length = std::strlen(text);
+    if (length >= sizeof container->containerPath) {
+        container->containerPath[0] = '\0';
+        return;
+    }
+    std::memcpy(container->containerPath, text, length + 1);
+}
+
+}  // namespace
+
+void SetResourceContainers(const RuntimeString& generalFile, const RuntimeString& movieFile) {
+    SetContainer(runtime.generalContainer, generalFile);
+    SetContainer(runtime.movieContainer, movieFile);
 }
 
 }  // namespace corvane

@@ -56,6 +56,9 @@ ContainerLookup FindContainerMember(FileRecord& file, const std::string& leaf, b
 // file or does not unpack to the length it declares. Closes the file.
 bool UnpackContainerMember(FileRecord& file, bool fromEnd, const ContainerMember& member,
                            std::unique_ptr<LzCodec>& codec);
+// The temporary file a member is unpacked into: the temporary folder, "sbx", two
+// letters from the low bytes of the stored offset and size, the entry name.
+std::string ContainerTemporaryName(const ContainerMember& member);
 // The characters after the last "/" or "\" (the whole name when there is none).
 std::string LastComponent(const char* name);
 
@@ -68,7 +71,7 @@ int ResolveResourcePath(ResourceContainer* container, const char* name, char* ou
 
 // Points the runtime's general and movie containers (in that order) at new files:
 // enabled again, previous extraction deleted. A path too long for the record counts
-// as no container.
+// as no container. The same in both programs.
 void SetResourceContainers(const RuntimeString& generalFile, const RuntimeString& movieFile);
 
 // Shutdown: deletes the record (and with it its last extracted file); null afterwards.

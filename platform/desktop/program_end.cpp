@@ -77,19 +77,7 @@ void ShutdownRuntime() {
 
 void EndProgram() {
     ShutdownRuntime();
-    if (runtime.debugRun != 0) {
-        char number[32];
-        AppendErrorLog("-End On Line");
-        std::snprintf(number, sizeof number, "%d", TruncToInt32(runtime.errorCode));
-        AppendErrorLog(number);
-        // The line numbers of a compiled program start at 1.
-        std::snprintf(number, sizeof number, "%lld", static_cast<long long>(TruncToInt32(runtime.errorLine)) - 1);
-        AppendErrorLog(number);
-        std::snprintf(number, sizeof number, "%d", TruncToInt32(runtime.currentLine));
-        AppendErrorLog(number);
-        std::snprintf(number, sizeof number, "%d", TruncToInt32(runtime.positionNumber));
-        AppendErrorLog(number);
-    }
+    if (runtime.debugRun != 0) WriteEndRecord();
     std::fflush(nullptr);
     std::exit(0);
 }

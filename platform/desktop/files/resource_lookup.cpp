@@ -14,16 +14,6 @@ namespace corvane {
 
 namespace {
 
-// "sbx", two letters from the low bytes of the stored offset and size, the entry name.
-std::string TemporaryName(const ContainerMember& member) {
-    std::string name = host::TempPath();
-    name += "sbx";
-    name += static_cast<char>('A' + (static_cast<std::uint32_t>(member.offset) & 0xFFu) % 26u);
-    name += static_cast<char>('A' + (static_cast<std::uint32_t>(member.stored) & 0xFFu) % 26u);
-    name += member.name;
-    return name;
-}
-
 // Writes the member into a new private file; a file that cannot be created or
 // written whole is removed and counts as a failure.
 bool WriteTemporary(const std::string& path, const LzCodec& codec) {
@@ -87,7 +77,7 @@ int ResolveResourcePath(ResourceContainer* container, const char* name, char* ou
     file.Close();
     if (!unpacked) return empty();
 
-    const std::string temporary = TemporaryName(member);
+    const std::string temporary = ContainerTemporaryName(member);
     if (temporary.size() >= sizeof container->extractedPath || temporary.size() >= outCapacity) return empty();
     if (!WriteTemporary(temporary, *codec)) return empty();
     std::memcpy(container->extractedPath, temporary.c_str(), temporary.size() + 1);

@@ -67,13 +67,8 @@ void EndProgram() {
     if (endingProgram) std::exit(0);
     endingProgram = true;
     ShutdownRuntime();
-    if (runtime.debugRun != 0) {
-        std::printf("-End On Line\n");
-        std::printf("%d\n", TruncToInt32(runtime.errorCode));
-        std::printf("%lld\n", static_cast<long long>(TruncToInt32(runtime.errorLine)) - 1);
-        std::printf("%d\n", TruncToInt32(runtime.currentLine));
-        std::printf("%d\n", TruncToInt32(runtime.positionNumber));
-    }
+    // Diagnostics, and with them the end record, go to standard output.
+    if (runtime.debugRun != 0) WriteEndRecord();
     // Starting the menu replaces the process: nothing the exit handlers would
     // save may be left for them.
     SaveAndCloseFiles();
