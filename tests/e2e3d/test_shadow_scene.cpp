@@ -304,7 +304,8 @@ TEST(ShadowSceneEndToEnd, LoadedSetIsLitWhereProjectedAndCastsTheCubesShadow) {
     const std::string dir = glintmaze_test::TempDir() + "scene/";
     std::filesystem::create_directories(dir);
     WriteSceneFiles(dir);
-    ChildProcess program(ThisProgram(), {"--gtest_filter=ShadowSceneProbe.DISABLED_Run", "--gtest_also_run_disabled_tests"},
+    ChildProcess program(ThisProgram(),
+                         {"--gtest_filter=ShadowSceneProbe.DISABLED_Run", "--gtest_also_run_disabled_tests"},
                          {std::string(kProbeSwitch) + "=" + dir});
     ASSERT_TRUE(program.WaitForOutput("DONE\n", 60000)) << program.Output();
     EXPECT_EQ(program.WaitForExit(20000), 0);
@@ -321,11 +322,11 @@ TEST(ShadowSceneEndToEnd, LoadedSetIsLitWhereProjectedAndCastsTheCubesShadow) {
     int readBack = 0;
     for (std::string line; std::getline(lines, line);) {
         int x = 0, y = 0;
-        double value = 0;
-        if (std::sscanf(line.c_str(), "PIXEL %d %d %lf", &x, &y, &value) != 3) continue;
+        unsigned value = 0;
+        if (std::sscanf(line.c_str(), "PIXEL %d %d %u", &x, &y, &value) != 3) continue;
         ++readBack;
         const std::array<int, 3> c = shot.At(x, y);
-        EXPECT_EQ(static_cast<std::uint32_t>(value), Packed(c)) << x << ", " << y;
+        EXPECT_EQ(value, Packed(c)) << x << ", " << y;
     }
     EXPECT_EQ(readBack, static_cast<int>(std::size(kReadBack)));
 
@@ -356,7 +357,9 @@ TEST(ShadowSceneEndToEnd, LoadedSetIsLitWhereProjectedAndCastsTheCubesShadow) {
                     // The crate picture, lit nearly head-on: its red, not darkened.
                     topRed += c[0];
                     if (c[0] < 0.8 * kCrate[0] || c[1] * 2 > c[0] || c[2] * 2 > c[0])
-                        if (++badTop <= 5) ADD_FAILURE() << "cube top at " << x << ", " << y << ": " << c[0] << " " << c[1] << " " << c[2];
+                        if (++badTop <= 5)
+                            ADD_FAILURE() << "cube top at " << x << ", " << y << ": " << c[0] << " " << c[1] << " "
+                                          << c[2];
                     break;
                 case Seen::CubeSide:
                     sideAsBackdrop += c == kBackdrop;
