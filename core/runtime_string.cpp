@@ -53,7 +53,7 @@ struct BlockCache {
     ~BlockCache() {
         for (int i = 0; i < kCachedSizes; ++i) {
             while (char* block = head[i]) {
-                std::memcpy(&head[i], block, sizeof block);
+                std::memcpy(&head[i], block, sizeof(char*));
                 std::free(block);
             }
             // Strings that outlive the thread's cache (globals at exit) free their blocks.
@@ -83,7 +83,7 @@ char* AllocateStorage(std::uint64_t need) {
         BlockCache& cache = blockCache;
         const int i = CacheIndex(size);
         if (char* block = cache.head[i]) {
-            std::memcpy(&cache.head[i], block, sizeof block);
+            std::memcpy(&cache.head[i], block, sizeof(char*));
             --cache.count[i];
             return StartBlock(block, size);
         }
@@ -100,7 +100,7 @@ void ReleaseStorage(char* buffer) {
         BlockCache& cache = blockCache;
         const int i = CacheIndex(size);
         if (cache.count[i] < kCachedBlocks) {
-            std::memcpy(block, &cache.head[i], sizeof block);
+            std::memcpy(block, &cache.head[i], sizeof(char*));
             cache.head[i] = block;
             ++cache.count[i];
             return;
