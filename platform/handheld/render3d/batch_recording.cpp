@@ -69,7 +69,8 @@ std::int32_t SurfaceBatchList(MeshObjectX& surface, std::int32_t frame) {
 // A new compile makes the recorded frames stale; clearing drops them too.
 void MeshObjectX::ReleaseStaticBuffer() {
     if (staticBuffer != 0)
-        FixedGL::DeleteBatchLists(static_cast<std::int32_t>(staticBuffer - 1u), static_cast<std::int32_t>(streamBuffer));
+        FixedGL::DeleteBatchLists(static_cast<std::int32_t>(staticBuffer - 1u),
+                                  static_cast<std::int32_t>(streamBuffer));
     staticBuffer = 0;
     streamBuffer = 0;
 }

@@ -60,7 +60,8 @@ TEST_F(Render3dTest, CubeMatchesAnIndependentProjection) {
     engine->DrawObject(0, 0, 0, 0, false);
 
     const Mat4 m = Multiply(Perspective(60, double(W) / H, 1, 1000),
-                            Multiply(LookAt({3, 2.5, 5}, {0, 0, 0}, {0, 1, 0}), Translation(-1.275f, -1.275f, -1.275f)));
+                            Multiply(LookAt({3, 2.5, 5}, {0, 0, 0}, {0, 1, 0}),
+                                     Translation(-1.275f, -1.275f, -1.275f)));
     std::vector<int> tags;
     for (int t = 0; t < 12; ++t) tags.push_back(t / 2);
     const std::vector<int> expected = ReferencePicture(ProjectAll(cube, m, tags), W, H, 1.0);
@@ -122,7 +123,8 @@ protected:
         engine->SetCamera(1.275f, 1.275f, 4, 1.275f, 1.275f, 0);
     }
     Mat4 SceneMatrix() const {
-        return Multiply(Perspective(60, double(W) / H, 1, 1000), LookAt({1.275f, 1.275f, 4}, {1.275f, 1.275f, 0}, {0, 1, 0}));
+        return Multiply(Perspective(60, double(W) / H, 1, 1000),
+                        LookAt({1.275f, 1.275f, 4}, {1.275f, 1.275f, 0}, {0, 1, 0}));
     }
 };
 
@@ -274,8 +276,9 @@ TEST_F(Render3dTest, SceneStartSetsTheViewTangentAndResetsTheSceneState) {
         float fov;
         double tangent;
     };
-    for (const Case& c : {Case{86, std::tan(89 * 3.14159265358979 / 180)}, Case{30, std::tan(35 * 3.14159265358979 / 180)},
-                          Case{84, std::tan(89 * 3.14159265358979 / 180)}}) {
+    const double degree = 3.14159265358979 / 180;
+    const Case cases[] = {{86, std::tan(89 * degree)}, {30, std::tan(35 * degree)}, {84, std::tan(89 * degree)}};
+    for (const Case& c : cases) {
         engine->cullMode = 1;
         engine->textureOffset[0] = 0.5f;
         engine->shadowPassOn = 1;
