@@ -13,6 +13,20 @@
 namespace corvane::render3d_test {
 namespace {
 
+// AddressSanitizer holds freed blocks back for a while, so the resident size grows
+// there without a leak; its own leak check stands in for the size check.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kFreedMemoryHeldBack = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kFreedMemoryHeldBack = true;
+#else
+constexpr bool kFreedMemoryHeldBack = false;
+#endif
+#else
+constexpr bool kFreedMemoryHeldBack = false;
+#endif
+
 // Resident size in bytes, from /proc.
 long ResidentBytes() {
     long pages = 0, resident = 0;
@@ -37,9 +51,9 @@ std::vector<V> Ribbon(int quads, float lift) {
 
 class BatchMemoryTest : public Render3dTest {
 protected:
-    void Draw(std::int32_t object) {
+    void Draw(std::int32_t object, float distance = 4) {
         engine->BeginScene(1, 100, 60);
-        engine->SetCamera(2, 0.5f, 4, 2, 0.5f, 0);
+        engine->SetCamera(2, 0.5f, distance, 2, 0.5f, 0);
         engine->DrawObject(object, 0, 0, 0, false);
     }
 };
@@ -76,26 +90,30 @@ TEST_F(BatchMemoryTest, RecompilingFreesTheOldListsAndDrawsTheNewShape) {
 TEST_F(BatchMemoryTest, MemoryStaysFlatOverAThousandCompileAndDrawCycles) {
     const std::vector<V> a = Ribbon(100, 0);
     const std::vector<V> b = Ribbon(100, 0.1f);
+    // Seen from afar, so that the cycles cost recording rather than filling pixels.
+    constexpr float kFar = 60;
     // Warm-up: every block reaches its steady size.
     for (int i = 0; i < 50; ++i) {
         BuildTriangles(0, i % 2 ? a : b);
-        Draw(0);
+        Draw(0, kFar);
         engine->Slot(0)->surfaces[0].Compile();
-        Draw(0);
+        Draw(0, kFar);
     }
     const std::int32_t lists = BatchListCount();
     const long before = ResidentBytes();
     ASSERT_GT(before, 0);
     for (int i = 0; i < 1000; ++i) {
         BuildTriangles(0, i % 2 ? a : b);
-        Draw(0);
+        Draw(0, kFar);
         engine->Slot(0)->surfaces[0].Compile();
-        Draw(0);
+        Draw(0, kFar);
         ASSERT_EQ(BatchListCount(), lists) << i;
     }
     // One recorded list of 600 vertices is some 40 KB: a leak per cycle would be
     // tens of megabytes; the allowance is a few pages of allocator noise.
-    EXPECT_LT(ResidentBytes() - before, 256 * 1024);
+    if (!kFreedMemoryHeldBack) {
+        EXPECT_LT(ResidentBytes() - before, 256 * 1024);
+    }
     EXPECT_GT(Covered(), 0);
 }
 

@@ -9,10 +9,12 @@
 #include "gfx2d/rgba_image.h"
 #include "gfx3d/screen_projection.h"
 #include "tests/platform/handheld/render3d/render3d_fixture.h"
-#include "tests/platform/handheld/render3d/scene_reference.h"
+#include "tests/support/scene_reference.h"
 
 namespace corvane::render3d_test {
 namespace {
+
+using namespace scene_reference;
 
 constexpr std::uint32_t kFaceColours[6] = {0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF, 0xFF00FF, 0xFFFF00};
 

@@ -1,6 +1,7 @@
 // An independent picture of a 3D scene: look-at and perspective matrices in double
 // precision, the viewport mapping with y down, and coverage of triangles tested at
-// each pixel's integer sample point, with the nearest triangle winning.
+// each pixel's sample point, with the nearest triangle winning. Both programs'
+// 3D pictures are held against it.
 #pragma once
 
 #include <array>
@@ -8,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace corvane::render3d_test {
+namespace corvane::scene_reference {
 
 using Vec3 = std::array<double, 3>;
 using Mat4 = std::array<double, 16>;  // column-major
@@ -91,14 +92,16 @@ inline double DistanceToSegment(double px, double py, const ScreenPoint& a, cons
     return std::sqrt(ex * ex + ey * ey);
 }
 
-// What each pixel shows: the tag of the nearest triangle covering its sample point,
-// -1 for none; -2 where a triangle edge passes within `margin` pixels, which the
-// fixed-point rounding may place on either side.
+// What each pixel shows: the tag of the nearest triangle covering its sample point
+// (pixel (x, y) + `sample`: 0 for the handheld's rasterizer, 0.5 for GL's pixel
+// centres), -1 for none; -2 where a triangle edge passes within `margin` pixels,
+// which rounding may place on either side.
 inline std::vector<int> ReferencePicture(const std::vector<ScreenTriangle>& triangles, int width, int height,
-                                         double margin) {
+                                         double margin, double sample = 0) {
     std::vector<int> picture(static_cast<std::size_t>(width) * height, -1);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column) {
+            const double x = column + sample, y = row + sample;
             double best = 2;
             int tag = -1;
             bool nearEdge = false;
@@ -120,9 +123,9 @@ inline std::vector<int> ReferencePicture(const std::vector<ScreenTriangle>& tria
                     tag = t.tag;
                 }
             }
-            picture[static_cast<std::size_t>(y) * width + x] = nearEdge ? -2 : tag;
+            picture[static_cast<std::size_t>(row) * width + column] = nearEdge ? -2 : tag;
         }
     return picture;
 }
 
-}  // namespace corvane::render3d_test
+}  // namespace corvane::scene_reference
