@@ -25,6 +25,8 @@ struct BatchList {
     std::int32_t hasTexCoords = 0;
     std::int32_t hasColours = 0;
     std::int32_t hasNormals = 0;
+    // Set while the number is deleted and waits to be reserved again.
+    std::int32_t released = 0;
 };
 
 }  // namespace corvane

@@ -46,7 +46,19 @@ BatchList& ArrayBatch() {
     return *batch;
 }
 
-bool IsList(std::int32_t list) { return list >= 0 && list < fixedGLState.batchLists.count; }
+bool IsList(std::int32_t list) {
+    return list >= 0 && list < fixedGLState.batchLists.count && fixedGLState.batchLists.data[list].released == 0;
+}
+
+// The first of n consecutive deleted numbers, or -1.
+std::int32_t FindReleasedRun(const GrowArray<BatchList>& table, std::int32_t n) {
+    std::int32_t run = 0;
+    for (std::int32_t k = 0; k < table.count; ++k) {
+        run = table.data[k].released != 0 ? run + 1 : 0;
+        if (run == n) return k - n + 1;
+    }
+    return -1;
+}
 
 // Index step for vertex i: the triangles that vertex completes.
 bool AppendTriangle(GrowArray<std::int32_t>& indices, std::int32_t a, std::int32_t b, std::int32_t c) {
@@ -69,6 +81,15 @@ bool IndexStep(GrowArray<std::int32_t>& indices, std::int32_t primitive, std::in
 
 std::int32_t GenBatchLists(std::int32_t n) {
     GrowArray<BatchList>& table = fixedGLState.batchLists;
+    // Deleted numbers are answered again first, so that meshes compiled over and
+    // over keep the table's size.
+    if (n > 0) {
+        const std::int32_t reused = FindReleasedRun(table, n);
+        if (reused >= 0) {
+            for (std::int32_t k = reused; k < reused + n; ++k) table.data[k].released = 0;
+            return reused;
+        }
+    }
     const std::int32_t first = table.count;
     const std::int64_t total = static_cast<std::int64_t>(first) + (n > 0 ? n : 0);
     // A table that cannot grow reserves nothing: the numbers answered stay
@@ -76,6 +97,26 @@ std::int32_t GenBatchLists(std::int32_t n) {
     if (total > INT32_MAX || !table.Reserve(static_cast<std::int32_t>(total))) return first;
     table.count = static_cast<std::int32_t>(total);
     return first;
+}
+
+void DeleteBatchLists(std::int32_t first, std::int32_t count) {
+    if (count <= 0) return;
+    FixedGLState& s = fixedGLState;
+    GrowArray<BatchList>& table = s.batchLists;
+    const std::int64_t from = first > 0 ? first : 0;
+    const std::int64_t to = static_cast<std::int64_t>(first) + count;
+    for (std::int64_t k = from; k < to && k < table.count; ++k) {
+        BatchList& l = table.data[k];
+        if (s.listBeingBuilt == k) s.listBeingBuilt = -1;
+        l.indices.Release();
+        l.vertices.Release();
+        l.released = 1;
+    }
+    // Deleted numbers at the end of the table are dropped from it altogether.
+    while (table.count > 0 && table.data[table.count - 1].released != 0) {
+        table.data[table.count - 1].released = 0;
+        --table.count;
+    }
 }
 
 void BeginBatchList(std::int32_t list) {

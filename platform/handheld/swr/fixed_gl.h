@@ -57,9 +57,14 @@ inline constexpr std::int32_t Triangles = 4;
 inline constexpr std::int32_t TriangleStrip = 5;
 inline constexpr std::int32_t TriangleFan = 6;
 
-// Reserves n list numbers and answers the first. The numbers stay valid until the
-// next InitContext.
+// Reserves n consecutive list numbers and answers the first: a run of deleted
+// numbers when there is one, else new numbers past the last. The numbers stay
+// valid until they are deleted or the next InitContext.
 std::int32_t GenBatchLists(std::int32_t n);
+// Frees the storage of lists first .. first + count - 1 and gives their numbers
+// back: a later GenBatchLists may answer them again. Numbers that were never
+// reserved are skipped.
+void DeleteBatchLists(std::int32_t first, std::int32_t count);
 // Empties the list and records every following DrawArrays into it (each one
 // replacing the list's contents) until EndBatchList. A number that was never
 // reserved is ignored.

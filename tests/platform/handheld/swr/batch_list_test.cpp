@@ -370,5 +370,42 @@ TEST_F(BatchListTest, RecordedMeshesDrawWithTheDepthTestInEitherOrder) {
     EXPECT_EQ(at(245, 120), 0xF800);
 }
 
+TEST_F(BatchListTest, DeletedNumbersAreFreedAndAnsweredAgain) {
+    const std::vector<float> tri = {0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0};
+    const std::int32_t a = FixedGL::GenBatchLists(3);  // 0, 1, 2
+    const std::int32_t b = FixedGL::GenBatchLists(2);  // 3, 4
+    ASSERT_EQ(a, 0);
+    ASSERT_EQ(b, 3);
+    for (std::int32_t k = 0; k < 5; ++k) {
+        FixedGL::BeginBatchList(k);
+        FixedGL::DrawArrays(FixedGL::Triangles, 3, tri.data(), 0, 0, 1, 0, 0);
+        FixedGL::EndBatchList();
+    }
+    // A run inside the table: its storage goes, its numbers wait to be reused.
+    FixedGL::DeleteBatchLists(a, 3);
+    EXPECT_EQ(fixedGLState.batchLists.count, 5);
+    EXPECT_EQ(fixedGLState.batchLists.data[1].vertices.data, nullptr);
+    EXPECT_EQ(fixedGLState.batchLists.data[1].indices.count, 0);
+    // A deleted number is not recorded into.
+    FixedGL::BeginBatchList(1);
+    FixedGL::DrawArrays(FixedGL::Triangles, 3, tri.data(), 0, 0, 1, 0, 0);
+    FixedGL::EndBatchList();
+    EXPECT_EQ(fixedGLState.batchLists.data[1].indices.count, 0);
+    // A run too long for the hole goes past the end; one that fits takes the hole.
+    EXPECT_EQ(FixedGL::GenBatchLists(4), 5);
+    EXPECT_EQ(FixedGL::GenBatchLists(2), 0);
+    EXPECT_EQ(FixedGL::GenBatchLists(1), 2);
+    EXPECT_EQ(fixedGLState.batchLists.count, 9);
+    // Deleted numbers at the end shrink the table, so compiling one mesh over and
+    // over keeps its numbers.
+    FixedGL::DeleteBatchLists(5, 4);
+    EXPECT_EQ(fixedGLState.batchLists.count, 5);
+    EXPECT_EQ(FixedGL::GenBatchLists(4), 5);
+    // Numbers never reserved are skipped; a count of 0 deletes nothing.
+    FixedGL::DeleteBatchLists(100, 3);
+    FixedGL::DeleteBatchLists(3, 0);
+    EXPECT_EQ(fixedGLState.batchLists.data[3].indices.count, 3);
+}
+
 }  // namespace
 }  // namespace corvane
