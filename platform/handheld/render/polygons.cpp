@@ -34,13 +34,14 @@ bool GrowPolygonBuffer(std::int32_t capacity) {
 }
 
 // Empties the buffer at start and frees it at exit.
-[[maybe_unused]] const bool polygonBufferReady = [] {
+bool InitPolygonBuffer() {
     PolygonBuffer.Clear();
     PolygonBuffer.growthStep = 128;
     PolygonBuffer.initialCapacity = 512;
     std::atexit(ReleasePolygonBuffer);
     return true;
-}();
+}
+[[maybe_unused]] const bool polygonBufferReady = InitPolygonBuffer();
 
 struct FrameCoordinates {
     float uLeft, uRight, vBottom, vTop;

@@ -163,8 +163,18 @@ TEST_F(PolygonTest, KeyedTexelsOfTransparentSpritesAreSkipped) {
     const Page page = Back();
     EXPECT_EQ(page[10 * W + 10], 0x1234);  // the transparent half
     EXPECT_EQ(page[10 * W + 17], 0x001F);
-    // Releasing the bound sprite unbinds it first; drawing after that is untextured.
+    // Releasing the bound sprite unbinds it first: a polygon drawn after that is
+    // untextured, whatever reuses the freed pixels.
+    Fill(0x1234);
+    renderer->BeginPolygon(2);
+    renderer->AddPolygonVertex(20, 20, 0, 0, 0x00FF00);
+    renderer->AddPolygonVertex(20, 30, 0, 8, 0x00FF00);
+    renderer->AddPolygonVertex(30, 30, 8, 8, 0x00FF00);
+    renderer->AddPolygonVertex(30, 20, 8, 0, 0x00FF00);
     renderer->FreeSprite(2);
+    SetSprite(3, MakeImage(8, 8, [](int, int) { return Rgba{255, 0, 0, 255}; }));
+    renderer->DrawPolygon();
+    EXPECT_TRUE(SamePixels(FilledRect(Blank(), 20, 20, 30, 30, 0x07E0), Back()));
     renderer->BindTextures(-1, -1, 0, nullptr);
     EXPECT_EQ(polygonSprite, -1);
 }
