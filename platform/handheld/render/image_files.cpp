@@ -73,9 +73,10 @@ std::uint8_t OpenGLHalcyon::LoadFontImage(std::int32_t font, const char* fileNam
 std::uint8_t OpenGLHalcyon::LoadBackground(std::int32_t background, const char* fileName) {
     HandheldRenderTables* t = RenderTables();
     if (t == nullptr || background < 0 || background >= kBackgroundCount) return 0;
+    Rgb565Surface& b = t->backgrounds[background];
+    b.Release();
     RgbaImage image;
     if (!ReadPictureFile(image, fileName, -1)) return 0;
-    Rgb565Surface& b = t->backgrounds[background];
     b.CreateFromImage(image, 0xFFFFFFFFu, nullptr);
     return b.pixels != nullptr ? 1 : 0;
 }

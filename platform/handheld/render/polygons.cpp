@@ -1,6 +1,7 @@
 // Polygons and rotated or stretched animation frames, drawn through FixedGL.
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
 #include "gfx2d/opengl_halcyon.h"
 #include "platform/handheld/render/handheld_renderer.h"
@@ -19,14 +20,28 @@ struct FrameQuadVertex {
 
 void ReleasePolygonBuffer() { PolygonBuffer.Clear(); }
 
+// Makes the buffer hold `capacity` vertices, keeping those it has; false (buffer
+// unchanged) when the storage cannot be had: the vertex is then dropped rather
+// than the program ended in the middle of a frame.
+bool GrowPolygonBuffer(std::int32_t capacity) {
+    auto* block = new (std::nothrow) PolygonVertex[static_cast<std::size_t>(capacity)];
+    if (block == nullptr) return false;
+    for (std::int32_t i = 0; i < PolygonBuffer.count; ++i) block[i] = PolygonBuffer.data[i];
+    delete[] PolygonBuffer.data;
+    PolygonBuffer.data = block;
+    PolygonBuffer.capacity = capacity;
+    return true;
+}
+
 // Empties the buffer at start and frees it at exit.
-[[maybe_unused]] const bool polygonBufferReady = [] {
+bool InitPolygonBuffer() {
     PolygonBuffer.Clear();
     PolygonBuffer.growthStep = 128;
     PolygonBuffer.initialCapacity = 512;
     std::atexit(ReleasePolygonBuffer);
     return true;
-}();
+}
+[[maybe_unused]] const bool polygonBufferReady = InitPolygonBuffer();
 
 struct FrameCoordinates {
     float uLeft, uRight, vBottom, vTop;
@@ -73,7 +88,7 @@ void OpenGLHalcyon::BeginPolygon(std::int32_t sprite) {
     BindTextures(sprite, -1, 0, nullptr);
     PolygonBuffer.growthStep = 128;
     PolygonBuffer.initialCapacity = 512;
-    if (PolygonBuffer.capacity <= 8) PolygonBuffer.Reserve(PolygonBuffer.initialCapacity);
+    if (PolygonBuffer.capacity <= 8) GrowPolygonBuffer(PolygonBuffer.initialCapacity);
     PolygonBuffer.count = 0;
 }
 
@@ -94,7 +109,14 @@ void OpenGLHalcyon::AddPolygonVertex(std::int32_t x, std::int32_t y, float textu
     v.green = static_cast<float>((colour >> 8) & 0xFF) / 255.0f;
     v.blue = static_cast<float>((colour >> 16) & 0xFF) / 255.0f;
     v.alpha = colour == spriteColourKey ? 0.0f : drawAlpha;
-    PolygonBuffer.Append(v);
+    // A vertex added before any BeginPolygon is stored only once there is room.
+    const std::int32_t n = PolygonBuffer.count;
+    if (n + 1 >= PolygonBuffer.capacity || PolygonBuffer.data == nullptr) {
+        const std::int64_t grown = n + 1 < 512 ? 512 : 128 * (static_cast<std::int64_t>(n + 1) / 128 + 1);
+        if (grown > 0x7FFFFFFF || !GrowPolygonBuffer(static_cast<std::int32_t>(grown))) return;
+    }
+    PolygonBuffer.data[n] = v;
+    PolygonBuffer.count = n + 1;
 }
 
 void OpenGLHalcyon::DrawPolygon() {

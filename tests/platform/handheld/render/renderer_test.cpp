@@ -256,3 +256,31 @@ TEST_F(RendererTest, ModesAndQueriesOfTheConsole) {
 
 }  // namespace
 }  // namespace corvane::render_test
+
+namespace corvane::render_test {
+namespace {
+
+TEST_F(RendererTest, OddSizesAndFramesStayInsideTheirSurfaces) {
+    for (int i = 0; i < W * H; ++i) display.backBuffer[i] = static_cast<std::uint16_t>(i * 5 + 3);
+    const Page screen = Back();
+    // A negative capture size grabs the same area to the right and below.
+    EXPECT_EQ(renderer->CaptureSprite(30, 10, 20, -4, -3), 1);
+    const Rgb565Surface& s = SpriteSurface(30);
+    ASSERT_EQ(s.width, 4);
+    ASSERT_EQ(s.height, 3);
+    EXPECT_EQ(s.pixels[0], screen[20 * W + 10]);
+    EXPECT_EQ(renderer->sprites[30].imageWidth, 4);
+    // Off-screen pictures beyond the upper-memory window are refused.
+    renderer->CreateOffscreen(1, 31, 100000, 100000);
+    EXPECT_EQ(SpriteSurface(31).pixels, nullptr);
+    // Frame numbers that fall outside the grid draw only what lies in the picture.
+    Fill(0x1234);
+    SetSprite(32, MakeImage(16, 8, Pattern));
+    renderer->SetFrameSize(32, 8, 8);
+    renderer->DrawFrameAt(32, -1, 50, 50);
+    renderer->DrawFrameAt(32, 7, 80, 50);
+    EXPECT_TRUE(SamePixels(Blank(), Back()));
+}
+
+}  // namespace
+}  // namespace corvane::render_test
