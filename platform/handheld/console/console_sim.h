@@ -82,7 +82,7 @@ struct AccessEntry {
 };
 
 // A fresh console: memory zeroed, registers at their power-on values, no open
-// descriptors, the log emptied and the settings read from the environment.
+// descriptors, the log emptied and off, and the settings read from the environment.
 void Reset();
 SimConfig& Config();
 
@@ -103,6 +103,8 @@ bool InVerticalBlank();
 // Read-back.
 const std::vector<AccessEntry>& AccessLog();
 void ClearAccessLog();
+// The log is off after Reset (a long run would only pay for it); tests that read
+// it turn it on.
 void SetAccessLogging(bool on);
 std::vector<std::string> ShellCommands();
 struct MenuStartRecord { std::string path, argumentZero, folder; };

@@ -60,6 +60,37 @@ void Fill(Area dst, std::uint32_t width, std::uint32_t height, std::uint16_t col
     for (std::uint32_t r = 0; r < height; ++r) std::memcpy(dst.bytes + std::size_t{r} * dst.pitch, row.data(), rowBytes);
 }
 
+// One row of a keyed copy between areas that do not overlap, four pixels to a
+// 64-bit word: a lane equal to the key keeps the destination's pixel. Same result
+// as the pixel-by-pixel loop, which is the time the console's blitter takes to beat.
+void KeyedRow(std::uint8_t* d, const std::uint8_t* s, std::uint32_t width, std::uint16_t key) {
+    constexpr std::uint64_t Low15 = 0x7FFF7FFF7FFF7FFFull;
+    constexpr std::uint64_t High = 0x8000800080008000ull;
+    const std::uint64_t keys = std::uint64_t{key} * 0x0001000100010001ull;
+    std::uint32_t x = 0;
+    for (; x + 4 <= width; x += 4) {
+        std::uint64_t source, target;
+        std::memcpy(&source, s + 2 * x, 8);
+        const std::uint64_t diff = source ^ keys;
+        // A lane's top bit is set when the lane is not zero, i.e. differs from the key.
+        const std::uint64_t differs = (((diff & Low15) + Low15) | diff) & High;
+        if (differs == High) {
+            std::memcpy(d + 2 * x, &source, 8);
+            continue;
+        }
+        if (differs == 0) continue;
+        const std::uint64_t mask = (differs >> 15) * 0xFFFF;
+        std::memcpy(&target, d + 2 * x, 8);
+        target = (source & mask) | (target & ~mask);
+        std::memcpy(d + 2 * x, &target, 8);
+    }
+    for (; x < width; ++x) {
+        std::uint16_t pixel;
+        std::memcpy(&pixel, s + 2 * x, 2);
+        if (pixel != key) std::memcpy(d + 2 * x, &pixel, 2);
+    }
+}
+
 void Copy(Area dst, Area src, std::uint32_t width, std::uint32_t height, bool keyed, std::uint16_t key) {
     // Rows go top to bottom; only when the two areas overlap does the copy walk
     // away from the overlap, so that each row reads its source before it is
@@ -71,6 +102,11 @@ void Copy(Area dst, Area src, std::uint32_t width, std::uint32_t height, bool ke
     std::size_t rowBytes = std::size_t{width} * 2;
     if (!keyed && dst.pitch == rowBytes && src.pitch == rowBytes) {
         std::memmove(dst.bytes, src.bytes, rowBytes * height);  // rows follow each other
+        return;
+    }
+    if (keyed && !overlap) {
+        for (std::uint32_t row = 0; row < height; ++row)
+            KeyedRow(dst.bytes + std::size_t{row} * dst.pitch, src.bytes + std::size_t{row} * src.pitch, width, key);
         return;
     }
     for (std::uint32_t i = 0; i < height; ++i) {

@@ -97,7 +97,7 @@ void ResetState(SimState& s) {
     s.idCommandSent = false;
     s.idIndex = 0;
     s.log.clear();
-    s.logging = true;
+    s.logging = false;
     s.shellCommands.clear();
     s.menuStarts.clear();
     s.framesShown = 0;
@@ -114,12 +114,12 @@ SimState& State() {
     return *state;
 }
 
-void Log(Access kind, std::uint32_t address, std::uint32_t value, std::string text) {
+void Record(Access kind, std::uint32_t address, std::uint32_t value, const char* text) {
     SimState& s = State();
-    // Bounded: a long run (a benchmark, a window session) must not grow without end.
+    // Bounded: a long logged run must not grow without end.
     constexpr std::size_t MaxEntries = 1u << 20;
     if (!s.logging || s.log.size() >= MaxEntries) return;
-    s.log.push_back(AccessEntry{kind, address, value, std::move(text)});
+    s.log.push_back(AccessEntry{kind, address, value, text});
 }
 
 std::uint8_t* Physical(std::uint64_t physical, std::uint64_t bytes) {

@@ -39,7 +39,7 @@ struct SimState {
     bool idCommandSent = false;  // the first 0xEF of the data phase asks; later ones deliver
     std::size_t idIndex = 0;
     std::vector<AccessEntry> log;
-    bool logging = true;
+    bool logging = false;  // a test aid: tests turn it on; the console keeps no log
     std::vector<std::string> shellCommands;
     std::vector<MenuStartRecord> menuStarts;
     std::uint64_t framesShown = 0;
@@ -48,7 +48,15 @@ struct SimState {
 // The state lives for the whole process (never destroyed, so exit handlers of
 // the handheld code can still reach the hardware).
 SimState& State();
-void Log(Access kind, std::uint32_t address, std::uint32_t value, std::string text = {});
+// Records an access when a test has turned the log on; costs one test otherwise
+// (the register and blitter paths run for every word a frame writes).
+void Record(Access kind, std::uint32_t address, std::uint32_t value, const char* text);
+inline void Log(Access kind, std::uint32_t address, std::uint32_t value, const char* text = "") {
+    if (State().logging) Record(kind, address, value, text);
+}
+inline void Log(Access kind, std::uint32_t address, std::uint32_t value, const std::string& text) {
+    if (State().logging) Record(kind, address, value, text.c_str());
+}
 // Physical range inside the 32 MB window: its bytes, else null.
 std::uint8_t* Physical(std::uint64_t physical, std::uint64_t bytes);
 void ExecuteBlitter(SimState& s);

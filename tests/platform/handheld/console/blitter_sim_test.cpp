@@ -90,6 +90,50 @@ TEST_F(BlitterSimTest, WordsReadBackWhatWasWritten) {
     EXPECT_EQ(console::PeekBlitter(0x14), 0x12345678u);
 }
 
+// The keyed copy works on several pixels at once: every width (whole words and
+// the pixels after them), keys with the top bit set or clear, and source pixels
+// one bit away from the key must still behave as the pixel-by-pixel rule says.
+TEST_F(BlitterSimTest, KeyedCopyKeepsExactlyTheKeyPixelsAtEveryWidth) {
+    std::uint16_t* src = Pixels(Source, 16 * 20);
+    std::uint16_t* dst = Pixels(Area, 16 * 20);
+    std::uint32_t seed = 99;
+    for (std::uint16_t key : {0x0000, 0x8000, 0xFFFF, 0x1111, 0x7FFF}) {
+        const std::uint16_t near[] = {key, key, static_cast<std::uint16_t>(key ^ 0x8000),
+                                      static_cast<std::uint16_t>(key ^ 1), 0x0000, 0xFFFF, 0x8000, 0x1234};
+        for (std::uint32_t width = 1; width <= 13; ++width) {
+            for (int i = 0; i < 16 * 20; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                src[i] = near[(seed >> 16) % 8];
+                dst[i] = static_cast<std::uint16_t>(0xA000 + i);
+            }
+            std::vector<std::uint16_t> want(dst, dst + 16 * 20);
+            for (int row = 0; row < 3; ++row)
+                for (std::uint32_t x = 0; x < width; ++x) {
+                    const std::uint16_t v = src[row * 16 + 1 + x];
+                    if (v != key) want[row * 20 + 2 + x] = v;
+                }
+            // Source from pixel 1 (odd flag) of a 32-byte pitch, destination at pixel 2 of 40.
+            Blit(0x20, Area + 4, 40, 0x1B0, Source, 32, 0, (3u << 16) | width,
+                 static_cast<std::uint32_t>(key) << 16 | 0xFCC);
+            ASSERT_EQ(std::vector<std::uint16_t>(dst, dst + 16 * 20), want) << "key " << key << " width " << width;
+        }
+    }
+}
+
+TEST(BlitterSimLog, OffAfterResetUntilATestTurnsItOn) {
+    console::Reset();
+    const int mem = console::Open("/dev/mem", O_RDWR);
+    ASSERT_GE(mem, 0);
+    EXPECT_TRUE(console::AccessLog().empty());
+    console::SetAccessLogging(true);
+    EXPECT_GE(console::Open("/dev/mem", O_RDWR), 0);
+    EXPECT_FALSE(console::AccessLog().empty());
+    console::Reset();
+    EXPECT_TRUE(console::AccessLog().empty());
+    EXPECT_GE(console::Open("/dev/mem", O_RDWR), 0);
+    EXPECT_TRUE(console::AccessLog().empty());
+}
+
 TEST_F(BlitterSimTest, OverlappingCopiesMoveThePictureIntact) {
     std::uint16_t* p = Pixels(Area, 20 * 20);
     for (int i = 0; i < 400; ++i) p[i] = static_cast<std::uint16_t>(i);

@@ -24,6 +24,7 @@ protected:
 
     void SetUp() override {
         console::Reset();
+        console::SetAccessLogging(true);  // these tests read the access log
         console::Config().window = false;
         console::Config().scriptedClock = true;
         mem = console::Open("/dev/mem", O_RDWR);

@@ -36,6 +36,7 @@ protected:
     void SetUp() override {
         CloseUpperMemory();
         console::Reset();
+        console::SetAccessLogging(true);  // these tests read the access log
         // Headless and on scripted time, whatever the environment says.
         console::Config().window = false;
         console::Config().scriptedClock = true;

@@ -69,6 +69,7 @@ protected:
         testing::internal::CaptureStdout();
         RestoreConsoleHardware();
         console::Reset();
+        console::SetAccessLogging(true);  // these tests read the access log
         if (overrides != nullptr) console::Config() = *overrides;
         bool ok = display.Open(0, W, H, 0);
         output = testing::internal::GetCapturedStdout();
@@ -265,6 +266,7 @@ TEST_F(DisplayHardwareTest, SizesLargerThanAPageAreRefused) {
     testing::internal::CaptureStdout();
     RestoreConsoleHardware();
     console::Reset();
+    console::SetAccessLogging(true);  // these tests read the access log
     EXPECT_FALSE(display.Open(0, 640, 480, 0));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(display.backBuffer, nullptr);

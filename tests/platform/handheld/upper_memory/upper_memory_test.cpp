@@ -164,6 +164,7 @@ protected:
     void SetUp() override {
         UseUpperMemoryBlock(nullptr);
         console::Reset();
+        console::SetAccessLogging(true);  // these tests read the access log
     }
     void TearDown() override { CloseUpperMemory(); }
 
@@ -239,6 +240,7 @@ TEST_F(UpperMemoryConsoleTest, Open2xLoadsTheModuleByName) {
 TEST_F(UpperMemoryConsoleTest, FailedDeviceOrMappingIsNeverUsed) {
     for (int failMapping = 0; failMapping < 2; ++failMapping) {
         console::Reset();
+        console::SetAccessLogging(true);  // these tests read the access log
         if (failMapping != 0) console::Config().failingMaps = {0x2000000};
         else console::Config().devMemPresent = false;
         testing::internal::CaptureStdout();
