@@ -149,7 +149,8 @@ TEST(NodeHashTable, CopiesShareTheChains) {
     EXPECT_EQ(Walk(copy), Walk(t));
     NodeHashTable assigned;
     assigned = t;
-    assigned = assigned;
+    const NodeHashTable& same = assigned;
+    assigned = same;  // self-assignment keeps everything
     EXPECT_EQ(Walk(assigned), Walk(t));
     NodeHashIterator it(&copy);
     EXPECT_EQ(it.Find(4, 4), &b);
