@@ -22,7 +22,7 @@ constexpr std::size_t kForceEffectLogSize = 256;
 
 struct JoystickSystem {
     int started = 0;  // 0 not tried, 1 running, -1 failed
-    bool haptics = false;
+    int hapticsStarted = 0;  // 0 not tried, 1 running, -1 failed
     std::vector<JoystickDevice*> devices;
     // Joysticks the multimedia calls opened, by instance id.
     std::map<std::int32_t, SDL_Joystick*> multimedia;
@@ -55,10 +55,17 @@ bool EnsureJoystickSystem() {
     }
     // State is taken by polling; events would only pile up in the queue.
     SDL_JoystickEventState(SDL_IGNORE);
-    s.haptics = SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0;
     AddInputEventHook(HandleFocusEvent);
     s.started = 1;
     return true;
+}
+
+// Haptics are started when the first joystick device is made, not with the
+// joysticks: enumerating with none attached needs no force-feedback scan.
+bool EnsureHaptics() {
+    JoystickSystem& s = System();
+    if (s.hapticsStarted == 0) s.hapticsStarted = SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0 ? 1 : -1;
+    return s.hapticsStarted > 0;
 }
 
 // The device index of an instance id; -1 when it is no longer attached.
@@ -350,7 +357,7 @@ std::unique_ptr<JoystickDevice> CreateJoystickDevice(DirectInput& /*directInput*
     d->joystick_ = j;
     d->instanceId_ = instance.instanceId;
     d->productName_ = instance.productName;
-    if (System().haptics && SDL_JoystickIsHaptic(j) == SDL_TRUE) {
+    if (EnsureHaptics() && SDL_JoystickIsHaptic(j) == SDL_TRUE) {
         SDL_Haptic* h = SDL_HapticOpenFromJoystick(j);
         if (h && (SDL_HapticQuery(h) & SDL_HAPTIC_CONSTANT) != 0)
             d->haptic_ = h;

@@ -3,13 +3,7 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
+#include "platform/desktop/host/host_ffmpeg.h"
 
 #include <algorithm>
 #include <chrono>
@@ -142,13 +136,13 @@ namespace {
 
 AVCodecContext* OpenDecoder(AVFormatContext* format, int index) {
     const AVStream* stream = format->streams[index];
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec* codec = Ff().avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) return nullptr;
-    AVCodecContext* context = avcodec_alloc_context3(codec);
+    AVCodecContext* context = Ff().avcodec_alloc_context3(codec);
     if (!context) return nullptr;
     context->pkt_timebase = stream->time_base;
-    if (avcodec_parameters_to_context(context, stream->codecpar) < 0 || avcodec_open2(context, codec, nullptr) < 0) {
-        avcodec_free_context(&context);
+    if (Ff().avcodec_parameters_to_context(context, stream->codecpar) < 0 || Ff().avcodec_open2(context, codec, nullptr) < 0) {
+        Ff().avcodec_free_context(&context);
         return nullptr;
     }
     return context;
@@ -159,16 +153,16 @@ bool OpenSound(MovieState& s) {
     if (!AcquireAudioOutput()) return false;
     s.soundRate = AudioOutputRate();
     if (s.audio->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-        av_channel_layout_default(&s.audio->ch_layout, s.audio->ch_layout.nb_channels);
+        Ff().av_channel_layout_default(&s.audio->ch_layout, s.audio->ch_layout.nb_channels);
     AVChannelLayout stereo{};
-    av_channel_layout_default(&stereo, 2);
-    const bool ready = swr_alloc_set_opts2(&s.resampler, &stereo, AV_SAMPLE_FMT_S16, s.soundRate,
+    Ff().av_channel_layout_default(&stereo, 2);
+    const bool ready = Ff().swr_alloc_set_opts2(&s.resampler, &stereo, AV_SAMPLE_FMT_S16, s.soundRate,
                                            &s.audio->ch_layout, s.audio->sample_fmt, s.audio->sample_rate, 0,
                                            nullptr) >= 0 &&
-                       swr_init(s.resampler) >= 0;
-    av_channel_layout_uninit(&stereo);
+                       Ff().swr_init(s.resampler) >= 0;
+    Ff().av_channel_layout_uninit(&stereo);
     if (!ready) {
-        swr_free(&s.resampler);
+        Ff().swr_free(&s.resampler);
         ReleaseAudioOutput();
         return false;
     }
@@ -186,11 +180,11 @@ MovieState::~MovieState() {
         ReleaseAudioOutput();
     }
     if (texture != 0 && CurrentContext() != kNoContext) glDeleteTextures(1, &texture);
-    sws_freeContext(scaler);
-    swr_free(&resampler);
-    avcodec_free_context(&video);
-    avcodec_free_context(&audio);
-    avformat_close_input(&format);
+    Ff().sws_freeContext(scaler);
+    Ff().swr_free(&resampler);
+    Ff().avcodec_free_context(&video);
+    Ff().avcodec_free_context(&audio);
+    Ff().avformat_close_input(&format);
 }
 
 void MovieState::StopWorker() {
@@ -213,8 +207,8 @@ double MovieState::TimeOf(const AVFrame* frame, int streamIndex) const {
 }
 
 void MovieState::ReceiveVideo(AVFrame* frame) {
-    while (avcodec_receive_frame(video, frame) == 0) {
-        scaler = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+    while (Ff().avcodec_receive_frame(video, frame) == 0) {
+        scaler = Ff().sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
                                       width, height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (scaler) {
             Picture p;
@@ -222,29 +216,29 @@ void MovieState::ReceiveVideo(AVFrame* frame) {
             p.Allocate(width, height);
             std::uint8_t* planes[4] = {p.rgba, nullptr, nullptr, nullptr};
             const int strides[4] = {p.stride, 0, 0, 0};
-            sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+            Ff().sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
             std::unique_lock<std::mutex> hold(lock);
             wake.wait(hold, [&] { return stopRequested || pictures.size() < kQueuedPictures; });
             if (stopRequested) {
-                av_frame_unref(frame);
+                Ff().av_frame_unref(frame);
                 return;
             }
             // A picture without a time follows the one before it.
             if (p.timeMs < 0) p.timeMs = pictures.empty() ? 0 : pictures.back().timeMs;
             pictures.push_back(std::move(p));
         }
-        av_frame_unref(frame);
+        Ff().av_frame_unref(frame);
     }
 }
 
 void MovieState::ReceiveAudio(AVFrame* frame) {
-    while (avcodec_receive_frame(audio, frame) == 0) {
+    while (Ff().avcodec_receive_frame(audio, frame) == 0) {
         if (resampler && sound) {
-            const int room = swr_get_out_samples(resampler, frame->nb_samples);
+            const int room = Ff().swr_get_out_samples(resampler, frame->nb_samples);
             if (room > 0) {
                 std::vector<std::int16_t> out(static_cast<std::size_t>(room) * 2);
                 std::uint8_t* planes[1] = {reinterpret_cast<std::uint8_t*>(out.data())};
-                const int got = swr_convert(resampler, planes, room, const_cast<const std::uint8_t**>(frame->extended_data),
+                const int got = Ff().swr_convert(resampler, planes, room, const_cast<const std::uint8_t**>(frame->extended_data),
                                             frame->nb_samples);
                 if (got > 0) sound->Queue(out.data(), static_cast<std::size_t>(got) * 2);
             }
@@ -255,40 +249,40 @@ void MovieState::ReceiveAudio(AVFrame* frame) {
                 if (wake.wait_for(hold, std::chrono::milliseconds(10), [&] { return stopRequested; })) break;
             }
         }
-        av_frame_unref(frame);
+        Ff().av_frame_unref(frame);
     }
 }
 
 void MovieState::Decode() {
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = Ff().av_packet_alloc();
+    AVFrame* frame = Ff().av_frame_alloc();
     if (!packet || !frame) {
-        av_packet_free(&packet);
-        av_frame_free(&frame);
+        Ff().av_packet_free(&packet);
+        Ff().av_frame_free(&frame);
         return;
     }
     while (!StopRequested()) {
-        if (av_read_frame(format, packet) < 0) {
+        if (Ff().av_read_frame(format, packet) < 0) {
             // The end: what the decoders still hold comes out.
             if (video) {
-                avcodec_send_packet(video, nullptr);
+                Ff().avcodec_send_packet(video, nullptr);
                 ReceiveVideo(frame);
             }
             if (audio) {
-                avcodec_send_packet(audio, nullptr);
+                Ff().avcodec_send_packet(audio, nullptr);
                 ReceiveAudio(frame);
             }
             break;
         }
         if (video && packet->stream_index == videoIndex) {
-            if (avcodec_send_packet(video, packet) >= 0) ReceiveVideo(frame);
+            if (Ff().avcodec_send_packet(video, packet) >= 0) ReceiveVideo(frame);
         } else if (audio && packet->stream_index == audioIndex) {
-            if (avcodec_send_packet(audio, packet) >= 0) ReceiveAudio(frame);
+            if (Ff().avcodec_send_packet(audio, packet) >= 0) ReceiveAudio(frame);
         }
-        av_packet_unref(packet);
+        Ff().av_packet_unref(packet);
     }
-    av_packet_free(&packet);
-    av_frame_free(&frame);
+    Ff().av_packet_free(&packet);
+    Ff().av_frame_free(&frame);
 }
 
 void MovieState::Draw() {
@@ -356,14 +350,16 @@ void MovieState::Draw() {
 
 std::unique_ptr<MoviePlayer> MoviePlayer::Open(WindowHandle parent, const char* fileName) {
     if (!fileName || !IsWindow(parent)) return nullptr;
+    // Without FFmpeg's libraries no movie plays (the loader says which one is missing).
+    if (!LoadFfmpeg()) return nullptr;
     static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
+    std::call_once(quiet, [] { Ff().av_log_set_level(AV_LOG_ERROR); });
     auto s = std::make_unique<MovieState>();
     s->parent = parent;
-    if (avformat_open_input(&s->format, NativeFileName(fileName).c_str(), nullptr, nullptr) < 0) return nullptr;
-    if (avformat_find_stream_info(s->format, nullptr) < 0) return nullptr;
+    if (Ff().avformat_open_input(&s->format, NativeFileName(fileName).c_str(), nullptr, nullptr) < 0) return nullptr;
+    if (Ff().avformat_find_stream_info(s->format, nullptr) < 0) return nullptr;
 
-    const int v = av_find_best_stream(s->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const int v = Ff().av_find_best_stream(s->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     // A cover picture of a sound file is no movie picture.
     if (v >= 0 && !(s->format->streams[v]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
         s->video = OpenDecoder(s->format, v);
@@ -372,16 +368,16 @@ std::unique_ptr<MoviePlayer> MoviePlayer::Open(WindowHandle parent, const char* 
             s->width = s->video->width;
             s->height = s->video->height;
         } else {
-            avcodec_free_context(&s->video);
+            Ff().avcodec_free_context(&s->video);
         }
     }
-    const int a = av_find_best_stream(s->format, AVMEDIA_TYPE_AUDIO, -1, v, nullptr, 0);
+    const int a = Ff().av_find_best_stream(s->format, AVMEDIA_TYPE_AUDIO, -1, v, nullptr, 0);
     if (a >= 0) {
         s->audio = OpenDecoder(s->format, a);
         if (s->audio) s->audioIndex = a;
     }
     if (!s->video && !s->audio) return nullptr;
-    if (s->audio && !OpenSound(*s)) avcodec_free_context(&s->audio);  // plays without its sound
+    if (s->audio && !OpenSound(*s)) Ff().avcodec_free_context(&s->audio);  // plays without its sound
 
     if (s->format->duration != AV_NOPTS_VALUE && s->format->duration > 0)
         s->lengthMs = ClampToInt32(static_cast<double>(s->format->duration) * 1000.0 / AV_TIME_BASE, 0, INT32_MAX, 0);
@@ -435,13 +431,13 @@ void MoviePlayer::SeekToStart() {
         s.sound->SetPlaying(false);
         s.sound->Clear();
     }
-    if (av_seek_frame(s.format, -1, 0, AVSEEK_FLAG_BACKWARD) < 0)
-        avformat_seek_file(s.format, -1, INT64_MIN, 0, INT64_MAX, 0);
-    if (s.video) avcodec_flush_buffers(s.video);
-    if (s.audio) avcodec_flush_buffers(s.audio);
+    if (Ff().av_seek_frame(s.format, -1, 0, AVSEEK_FLAG_BACKWARD) < 0)
+        Ff().avformat_seek_file(s.format, -1, INT64_MIN, 0, INT64_MAX, 0);
+    if (s.video) Ff().avcodec_flush_buffers(s.video);
+    if (s.audio) Ff().avcodec_flush_buffers(s.audio);
     if (s.resampler) {
-        swr_close(s.resampler);
-        swr_init(s.resampler);
+        Ff().swr_close(s.resampler);
+        Ff().swr_init(s.resampler);
     }
     s.stoppedPositionMs = 0;
 }
