@@ -60,7 +60,7 @@ TEST(InputCommandsProbe, DISABLED_Run) {
 }
 
 TEST(InputCommandsEndToEnd, TypedKeysAndMouseButtonsReachTheCommands) {
-#if defined(__SANITIZE_ADDRESS__)
+#if GLINTMAZE_TEST_UNDER_ASAN
     // Typed keys are read once per frame; the sanitizer build's frames are too slow to
     // keep up with xdotool's typing, so this runs in the release build only.
     GTEST_SKIP() << "timing-bound end-to-end test: release build only";

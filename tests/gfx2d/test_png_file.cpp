@@ -377,7 +377,7 @@ TEST(PngReader, HostileFilesAskForNoHugeStorage) {
     EXPECT_EQ(OpenPngFile(path.c_str(), w, h, rowBytes, channels), 0);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if GLINTMAZE_TEST_UNDER_ASAN
 #define GLINTMAZE_ADDRESS_LIMIT_USABLE 0  // the sanitizer's shadow memory fills any limit
 #else
 #define GLINTMAZE_ADDRESS_LIMIT_USABLE 1

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "tests/support/test_support.h"
 #include "path/astar_planner.h"
 #include "tests/path/reference_search.h"
 
@@ -257,7 +258,7 @@ TEST(AStarPlanner, SmallPoolOrOpenListEndsTheSearchWithoutRoute) {
     }
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !GLINTMAZE_TEST_UNDER_ASAN
 // Caps the address space, then gives each case more to allocate than is left. Answers
 // 100 plus a bit for every case that did not fail cleanly.
 int TryInitializeWithoutMemory() {

@@ -1,6 +1,19 @@
 // Small helpers shared by the tests.
 #pragma once
 
+// 1 in a build under AddressSanitizer (GCC and clang say so differently): tests that
+// limit the address space or time real input skip themselves there.
+#if defined(__SANITIZE_ADDRESS__)
+#define GLINTMAZE_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GLINTMAZE_TEST_UNDER_ASAN 1
+#endif
+#endif
+#ifndef GLINTMAZE_TEST_UNDER_ASAN
+#define GLINTMAZE_TEST_UNDER_ASAN 0
+#endif
+
 #include <functional>
 #include <string>
 #include <vector>

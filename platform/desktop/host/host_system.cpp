@@ -50,7 +50,14 @@ std::uint32_t TickCount() {
     return static_cast<std::uint32_t>(ms);
 }
 
+namespace {
+std::uint32_t lastSleepRequest = 0;
+}  // namespace
+
+std::uint32_t LastSleepRequest() { return lastSleepRequest; }
+
 void Sleep(std::uint32_t ms) {
+    lastSleepRequest = ms;
     if (ms == 0) {
         sched_yield();
         return;

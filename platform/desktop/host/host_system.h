@@ -17,6 +17,9 @@ std::int64_t PerformanceFrequency();
 std::uint32_t TickCount();
 // Sleeps `ms` milliseconds; 0 yields the processor.
 void Sleep(std::uint32_t ms);
+// The last time Sleep was asked for (for tests: how long a wait was meant to be,
+// whatever a busy machine made of it).
+std::uint32_t LastSleepRequest();
 
 // TempPath (platform/host_system.h): $TMPDIR, else "/tmp/".
 // The running program's own file, absolute.

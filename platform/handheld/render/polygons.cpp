@@ -20,18 +20,10 @@ struct FrameQuadVertex {
 
 void ReleasePolygonBuffer() { PolygonBuffer.Clear(); }
 
-// Makes the buffer hold `capacity` vertices, keeping those it has; false (buffer
-// unchanged) when the storage cannot be had: the vertex is then dropped rather
-// than the program ended in the middle of a frame.
-bool GrowPolygonBuffer(std::int32_t capacity) {
-    auto* block = new (std::nothrow) PolygonVertex[static_cast<std::size_t>(capacity)];
-    if (block == nullptr) return false;
-    for (std::int32_t i = 0; i < PolygonBuffer.count; ++i) block[i] = PolygonBuffer.data[i];
-    delete[] PolygonBuffer.data;
-    PolygonBuffer.data = block;
-    PolygonBuffer.capacity = capacity;
-    return true;
-}
+// The buffer grows by its own rule (512 at first, then steps of 128), keeping its
+// vertices; false (buffer unchanged) when the storage cannot be had: the vertex is
+// then dropped rather than the program ended in the middle of a frame.
+bool GrowPolygonBuffer(std::int32_t n) { return PolygonBuffer.TryReserve(n); }
 
 // Empties the buffer at start and frees it at exit.
 bool InitPolygonBuffer() {
@@ -88,7 +80,7 @@ void OpenGLHalcyon::BeginPolygon(std::int32_t sprite) {
     BindTextures(sprite, -1, 0, nullptr);
     PolygonBuffer.growthStep = 128;
     PolygonBuffer.initialCapacity = 512;
-    if (PolygonBuffer.capacity <= 8) GrowPolygonBuffer(PolygonBuffer.initialCapacity);
+    if (PolygonBuffer.capacity <= 8) GrowPolygonBuffer(PolygonBuffer.capacity);  // to 512
     PolygonBuffer.count = 0;
 }
 
@@ -112,8 +104,7 @@ void OpenGLHalcyon::AddPolygonVertex(std::int32_t x, std::int32_t y, float textu
     // A vertex added before any BeginPolygon is stored only once there is room.
     const std::int32_t n = PolygonBuffer.count;
     if (n + 1 >= PolygonBuffer.capacity || PolygonBuffer.data == nullptr) {
-        const std::int64_t grown = n + 1 < 512 ? 512 : 128 * (static_cast<std::int64_t>(n + 1) / 128 + 1);
-        if (grown > 0x7FFFFFFF || !GrowPolygonBuffer(static_cast<std::int32_t>(grown))) return;
+        if (!GrowPolygonBuffer(n + 1)) return;
     }
     PolygonBuffer.data[n] = v;
     PolygonBuffer.count = n + 1;

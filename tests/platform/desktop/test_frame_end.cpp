@@ -257,20 +257,15 @@ TEST_F(FrameEndTest, SleepWithNothingToWaitForReturns) {
         SleepMilliseconds(ms);
         EXPECT_LT(FrameClockNow() - before, 1000.0) << ms;
     }
-    // Truncated toward zero: 0.9 ms sleeps 0 ms and 1.9 ms sleeps 1 ms. A sleep of
-    // 1 ms never takes less than 1 ms, however busy the machine: the shortest of a few
-    // calls tells the two apart.
-    auto shortest = [](double ms) {
-        double best = 1e9;
-        for (int i = 0; i < 20; ++i) {
-            const double before = FrameClockNow();
-            SleepMilliseconds(ms);
-            best = std::min(best, FrameClockNow() - before);
-        }
-        return best;
-    };
-    EXPECT_LT(shortest(0.9), 0.9);
-    EXPECT_GE(shortest(1.9), 1.0);
+    // Truncated toward zero: 0.9 ms asks for 0 ms (a yield) and 1.9 ms for 1 ms, which
+    // never takes less than 1 ms however busy the machine is.
+    SleepMilliseconds(0.9);
+    EXPECT_EQ(host::LastSleepRequest(), 0u);
+    SleepMilliseconds(1.9);
+    EXPECT_EQ(host::LastSleepRequest(), 1u);
+    const double before = FrameClockNow();
+    SleepMilliseconds(1.9);
+    EXPECT_GE(FrameClockNow() - before, 1.0);
 }
 
 TEST_F(FrameEndTest, FullScreenAndBackMovesTheMainWindowAndSettlesFiveFrames) {

@@ -87,7 +87,7 @@ TEST_F(RuntimeErrorTest, NormalRunWritesNothingAtItsEnd) {
     EXPECT_FALSE(glintmaze_test::FileExists(ErrorLogPath()));
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if GLINTMAZE_TEST_UNDER_ASAN
 constexpr bool kAddressLimitUsable = false;  // the sanitizer's shadow memory fills any limit
 #else
 constexpr bool kAddressLimitUsable = true;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/test_support.h"
 #include "tests/platform/handheld/render3d/render3d_fixture.h"
 
 namespace corvane::render3d_test {
@@ -15,17 +16,7 @@ namespace {
 
 // AddressSanitizer holds freed blocks back for a while, so the resident size grows
 // there without a leak; its own leak check stands in for the size check.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kFreedMemoryHeldBack = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kFreedMemoryHeldBack = true;
-#else
-constexpr bool kFreedMemoryHeldBack = false;
-#endif
-#else
-constexpr bool kFreedMemoryHeldBack = false;
-#endif
+constexpr bool kFreedMemoryHeldBack = GLINTMAZE_TEST_UNDER_ASAN;
 
 // Resident size in bytes, from /proc.
 long ResidentBytes() {
