@@ -178,8 +178,6 @@ RuntimeString ReadChannelLine(double channel) {
     return RuntimeString(line);
 }
 
-double ReadChannelLineNumber(double channel) { return StringToNumber(ReadChannelLine(channel)); }
-
 void WriteChannelByte(double channel, double value) { WriteUnsigned(channel, value, 1); }
 void WriteChannelWord(double channel, double value) { WriteUnsigned(channel, value, 2); }
 void WriteChannelLong(double channel, double value) { WriteUnsigned(channel, value, 4); }
@@ -200,23 +198,7 @@ void WriteChannelLine(double channel, const RuntimeString& text) {
     WriteField(channel, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
 }
 
-void WriteChannelNumberLine(double channel, double value) { WriteChannelLine(channel, RuntimeString(value)); }
-
-double QueryFileSize(const RuntimeString& fileName) {
-    FileRecord file;
-    if (!file.OpenForReading(fileName.CStr())) return 0.0;
-    const double size = file.size;
-    file.Close();
-    return size;
-}
-
 void RemoveFile(const RuntimeString& fileName) { std::remove(fileName.CStr()); }
-
-void ToForwardSlashes(RuntimeString& text) {
-    const auto n = static_cast<std::int32_t>(text.Length());
-    for (std::int32_t i = 0; i < n; ++i)
-        if (text.CharAt(i) == '\\') text.SetCharAt(i, '/');
-}
 
 void CloseAllFileChannels() {
     for (int i = kFileChannelCount - 1; i >= 0; --i) CloseNumbered(i);
