@@ -28,8 +28,13 @@ all: build
 deps:
 	@scripts/install-deps
 
+# Line tables (-g1) are all a failure report or a sanitizer's stack needs; full debug
+# information makes every test file several times larger to compile, write and link.
+DEBUG_INFO = -g1
+
 build: deps
 	@cmake -S . -B $(BUILD_DIR) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 $(DEBUG_INFO) -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 $(DEBUG_INFO) -DNDEBUG" \
 	    -DGLINTMAZE_TESTS=ON -DGLINTMAZE_BENCH=ON -DGLINTMAZE_SANITIZE=OFF -DGLINTMAZE_FUZZ=OFF >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
@@ -37,6 +42,7 @@ build: deps
 # comes with clang): the libraries are compiled once for both.
 build-asan: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(ASAN_DIR) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug \
+	    -DCMAKE_CXX_FLAGS_DEBUG=$(DEBUG_INFO) -DCMAKE_C_FLAGS_DEBUG=$(DEBUG_INFO) \
 	    -DGLINTMAZE_TESTS=ON -DGLINTMAZE_SANITIZE=ON -DGLINTMAZE_BENCH=OFF -DGLINTMAZE_FUZZ=ON >/dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS)
 
@@ -70,6 +76,7 @@ BENCH_ARGS    ?=
 BENCH_RAISED  = GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=1073741824 \
                 GLINTMAZE_BENCH_ALLOCATOR=thresholds-raised
 bench: build
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
 	@rm -f $(BENCH_SUMMARY)
 	@$(TEST_ENV) GLINTMAZE_BENCH_SUMMARY=$(BENCH_SUMMARY) $(XVFB) sh -c ' \
 	    status=0; \

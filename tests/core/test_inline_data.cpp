@@ -9,22 +9,12 @@
 #include "core/inline_data.h"
 #include "core/runtime_state.h"
 #include "core/runtime_string.h"
+#include "tests/support/end_record.h"
 #include "tests/support/test_support.h"
 
 using namespace corvane;
 
 namespace {
-
-std::string ErrorLogPath() { return glintmaze_test::TempDir() + "ErrorLog.txt"; }
-
-// The error code of the end record in ErrorLog.txt, or -1 when there is none.
-int EndRecordCode() {
-    const std::string log = glintmaze_test::ReadFile(ErrorLogPath());
-    const std::string head = "-End On Line\r\n";
-    const auto at = log.rfind(head);
-    if (at == std::string::npos) return -1;
-    return std::atoi(log.c_str() + at + head.size());
-}
 
 const DataItem kItemsA[] = {{1, nullptr}, {2.5, nullptr}, {0, "word"}};
 const DataItem kItemsB[] = {{0, "12abc"}, {0, "abc"}, {3, nullptr}, {0, "  -1.5e2x"}, {-0.05, nullptr}};
@@ -35,19 +25,6 @@ DataList MakeList(const DataItem (&items)[N]) {
 }
 
 }  // namespace
-
-// Runs `statement` in a child with the end record on; it must end the program with `code`.
-#define EXPECT_ENDS_WITH_ERROR(statement, code)                                             \
-    do {                                                                                    \
-        std::remove(ErrorLogPath().c_str());                                                \
-        EXPECT_EXIT(                                                                        \
-            {                                                                               \
-                corvane::runtime.debugRun = 1;                                              \
-                statement;                                                                  \
-            },                                                                              \
-            testing::ExitedWithCode(0), "");                                                \
-        EXPECT_EQ(EndRecordCode(), code);                                                   \
-    } while (0)
 
 TEST(InlineData, NumbersAndTextsConvertBothWays) {
     DataList b = MakeList(kItemsB);

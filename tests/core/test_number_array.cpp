@@ -9,22 +9,12 @@
 
 #include "core/number_array.h"
 #include "core/runtime_state.h"
+#include "tests/support/end_record.h"
 #include "tests/support/test_support.h"
 
 using corvane::NumberArray;
 
 namespace {
-
-std::string ErrorLogPath() { return glintmaze_test::TempDir() + "ErrorLog.txt"; }
-
-// The error code of the end record in ErrorLog.txt, or -1 when there is none.
-int EndRecordCode() {
-    const std::string log = glintmaze_test::ReadFile(ErrorLogPath());
-    const std::string head = "-End On Line\r\n";
-    const auto at = log.rfind(head);
-    if (at == std::string::npos) return -1;
-    return std::atoi(log.c_str() + at + head.size());
-}
 
 bool UsesInlineBuffer(const NumberArray& a) { return a.data == a.inlineBuffer; }
 
@@ -32,19 +22,6 @@ bool UsesInlineBuffer(const NumberArray& a) { return a.data == a.inlineBuffer; }
 double Tag(int i, int j = 0, int k = 0, int l = 0) { return 1 + i + 10 * j + 100 * k + 1000 * l; }
 
 }  // namespace
-
-// Runs `statement` in a child with the end record on; it must end the program with `code`.
-#define EXPECT_ENDS_WITH_ERROR(statement, code)                                             \
-    do {                                                                                    \
-        std::remove(ErrorLogPath().c_str());                                                \
-        EXPECT_EXIT(                                                                        \
-            {                                                                               \
-                corvane::runtime.debugRun = 1;                                              \
-                statement;                                                                  \
-            },                                                                              \
-            testing::ExitedWithCode(0), "");                                                \
-        EXPECT_EQ(EndRecordCode(), code);                                                   \
-    } while (0)
 
 TEST(NumberArrayDimension, SizesCapacityAndStrides) {
     struct Case {

@@ -9,23 +9,13 @@
 #include "core/runtime_array.h"
 #include "core/runtime_state.h"
 #include "core/runtime_string.h"
+#include "tests/support/end_record.h"
 #include "tests/support/test_support.h"
 
 using corvane::RuntimeArray;
 using corvane::RuntimeString;
 
 namespace {
-
-std::string ErrorLogPath() { return glintmaze_test::TempDir() + "ErrorLog.txt"; }
-
-// The error code of the end record in ErrorLog.txt, or -1 when there is none.
-int EndRecordCode() {
-    const std::string log = glintmaze_test::ReadFile(ErrorLogPath());
-    const std::string head = "-End On Line\r\n";
-    const auto at = log.rfind(head);
-    if (at == std::string::npos) return -1;
-    return std::atoi(log.c_str() + at + head.size());
-}
 
 // Record types shaped like the game's: a point, and an item whose default kind is 1
 // and which owns an array of points, copied deeply on assignment.
@@ -53,19 +43,6 @@ RuntimeArray<RuntimeString> Strings(std::initializer_list<const char*> texts) {
 }
 
 }  // namespace
-
-// Runs `statement` in a child with the end record on; it must end the program with `code`.
-#define EXPECT_ENDS_WITH_ERROR(statement, code)                                             \
-    do {                                                                                    \
-        std::remove(ErrorLogPath().c_str());                                                \
-        EXPECT_EXIT(                                                                        \
-            {                                                                               \
-                corvane::runtime.debugRun = 1;                                              \
-                statement;                                                                  \
-            },                                                                              \
-            testing::ExitedWithCode(0), "");                                                \
-        EXPECT_EQ(EndRecordCode(), code);                                                   \
-    } while (0)
 
 TEST(RuntimeArrayDimension, CapacityInStepsOf64) {
     struct Case {

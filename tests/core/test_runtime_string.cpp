@@ -1,4 +1,5 @@
 #include "core/runtime_string.h"
+#include "tests/support/runtime_values.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@
 namespace corvane {
 namespace {
 
-std::string Text(const RuntimeString& s) { return std::string(s.CStr()); }
+using testing_support::Text;
 
 // The smallest multiple of 512 above n.
 std::uint32_t StepAbove(std::uint32_t n) { return (n / 512 + 1) * 512; }

@@ -11,14 +11,15 @@
 #include <vector>
 
 #include "core/runtime_string.h"
+#include "tests/support/runtime_values.h"
 
 namespace corvane {
 namespace {
 
-std::string Text(const RuntimeString& s) { return std::string(s.CStr()); }
+using testing_support::Text;
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
+using testing_support::kNaN;
+using testing_support::kInf;
 
 // ---- searching ----
 

@@ -10,11 +10,12 @@
 #include "files/file_channels.h"
 #include "files/ini_file.h"
 #include "files/line_file_cache.h"
+#include "tests/support/end_record.h"
 #include "tests/support/files_test_support.h"
 #include "tests/support/test_support.h"
 
 using namespace corvane;
-using files_test::EndRecordCode;
+using glintmaze_test::EndRecordCode;
 using glintmaze_test::ReadFile;
 using glintmaze_test::TempDir;
 using glintmaze_test::WriteFile;
@@ -28,7 +29,7 @@ std::string Path(const std::string& name) { return TempDir() + name; }
 TEST(ExitCleanup, ARunTimeErrorStillWritesBackTheIniDocumentAndTheLineFile) {
     WriteFile(Path("game.ini"), "[Game]\nlevel=1\n");
     WriteFile(Path("scores.txt"), "10\n20\n");
-    files_test::ForgetEndRecords();
+    glintmaze_test::ForgetEndRecords();
     EXPECT_EXIT(
         {
             runtime.debugRun = 1;

@@ -12,7 +12,7 @@
 #include "tests/support/test_support.h"
 
 namespace corvane {
-namespace {
+namespace bmp_reader_test {
 
 using image_test::GetU16;
 using image_test::GetU32;
@@ -428,5 +428,5 @@ TEST(BmpReader, KeepsABufferLargeEnoughAndReplacesASmallOne) {
     EXPECT_EQ(small.capacity, 100);
 }
 
-}  // namespace
+}  // namespace bmp_reader_test
 }  // namespace corvane

@@ -7,7 +7,7 @@
 #include "gfx2d/builtin_font.h"
 
 namespace corvane {
-namespace {
+namespace builtin_font_test {
 
 std::uint32_t PixelAt(const RgbaImage& image, int x, int y) {
     const std::uint8_t* p = image.pixels.get() + (y * image.width + x) * 4;
@@ -94,5 +94,5 @@ TEST(BuiltinFont, KeepsALargeEnoughBuffer) {
     EXPECT_EQ(PixelAt(image, 0, 0), 0u);  // cleared before drawing
 }
 
-}  // namespace
+}  // namespace builtin_font_test
 }  // namespace corvane

@@ -15,7 +15,7 @@
 #include "tests/support/test_support.h"
 
 namespace corvane {
-namespace {
+namespace png_file_test {
 
 using image_test::MakePngChunk;
 using image_test::PngChunks;
@@ -548,5 +548,5 @@ TEST(PngWriter, AFailedWriteOfTheBytesIsAFailure) {
     EXPECT_EXIT(WriteUnderSizeLimit(path), ::testing::ExitedWithCode(0), "");
 }
 
-}  // namespace
+}  // namespace png_file_test
 }  // namespace corvane

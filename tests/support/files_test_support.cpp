@@ -22,18 +22,6 @@ std::string I32(std::int32_t v) { return LengthField(static_cast<std::uint32_t>(
 
 }  // namespace
 
-std::string ErrorLogPath() { return glintmaze_test::TempDir() + "ErrorLog.txt"; }
-
-int EndRecordCode() {
-    const std::string log = glintmaze_test::ReadFile(ErrorLogPath());
-    const std::string head = "-End On Line\r\n";
-    const auto at = log.rfind(head);
-    if (at == std::string::npos) return -1;
-    return std::atoi(log.c_str() + at + head.size());
-}
-
-void ForgetEndRecords() { std::remove(ErrorLogPath().c_str()); }
-
 std::string Python(const std::string& script) {
     const std::string path = glintmaze_test::TempDir() + "check.py";
     glintmaze_test::WriteFile(path, script);

@@ -1,5 +1,4 @@
-// Helpers of the files tests: the end record of death tests, Python checks and
-// packed resource containers built on the spot.
+// Helpers of the files tests: Python checks and packed resource containers built on the spot.
 #pragma once
 
 #include <cstdint>
@@ -7,12 +6,6 @@
 #include <vector>
 
 namespace files_test {
-
-std::string ErrorLogPath();
-// The error code of the last end record in ErrorLog.txt, or -1 when there is none.
-int EndRecordCode();
-// Before a death test: removes the end records of earlier ones.
-void ForgetEndRecords();
 
 // Runs a Python 3 script; answers its standard output.
 std::string Python(const std::string& script);

@@ -20,8 +20,8 @@ static_assert(sizeof(BatchVertex) == 44, "the pipeline reads vertices with a str
 // A numbered batch list. The index array is declared after the vertex array so
 // that destruction frees the indices first.
 struct BatchList {
-    GrowArray<BatchVertex> vertices;
-    GrowArray<std::int32_t> indices;  // three vertex numbers per triangle
+    swr::GrowArray<BatchVertex> vertices;
+    swr::GrowArray<std::int32_t> indices;  // three vertex numbers per triangle
     std::int32_t hasTexCoords = 0;
     std::int32_t hasColours = 0;
     std::int32_t hasNormals = 0;

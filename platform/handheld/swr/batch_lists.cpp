@@ -51,7 +51,7 @@ bool IsList(std::int32_t list) {
 }
 
 // The first of n consecutive deleted numbers, or -1.
-std::int32_t FindReleasedRun(const GrowArray<BatchList>& table, std::int32_t n) {
+std::int32_t FindReleasedRun(const swr::GrowArray<BatchList>& table, std::int32_t n) {
     std::int32_t run = 0;
     for (std::int32_t k = 0; k < table.count; ++k) {
         run = table.data[k].released != 0 ? run + 1 : 0;
@@ -61,11 +61,11 @@ std::int32_t FindReleasedRun(const GrowArray<BatchList>& table, std::int32_t n) 
 }
 
 // Index step for vertex i: the triangles that vertex completes.
-bool AppendTriangle(GrowArray<std::int32_t>& indices, std::int32_t a, std::int32_t b, std::int32_t c) {
+bool AppendTriangle(swr::GrowArray<std::int32_t>& indices, std::int32_t a, std::int32_t b, std::int32_t c) {
     return indices.Append(a) && indices.Append(b) && indices.Append(c);
 }
 
-bool IndexStep(GrowArray<std::int32_t>& indices, std::int32_t primitive, std::int32_t i) {
+bool IndexStep(swr::GrowArray<std::int32_t>& indices, std::int32_t primitive, std::int32_t i) {
     switch (primitive) {
         case Triangles: return i % 3 != 2 || AppendTriangle(indices, i - 2, i - 1, i);
         case TriangleFan: return i < 2 || AppendTriangle(indices, 0, i - 1, i);
@@ -80,7 +80,7 @@ bool IndexStep(GrowArray<std::int32_t>& indices, std::int32_t primitive, std::in
 }  // namespace
 
 std::int32_t GenBatchLists(std::int32_t n) {
-    GrowArray<BatchList>& table = fixedGLState.batchLists;
+    swr::GrowArray<BatchList>& table = fixedGLState.batchLists;
     // Deleted numbers are answered again first, so that meshes compiled over and
     // over keep the table's size.
     if (n > 0) {
@@ -102,7 +102,7 @@ std::int32_t GenBatchLists(std::int32_t n) {
 void DeleteBatchLists(std::int32_t first, std::int32_t count) {
     if (count <= 0) return;
     FixedGLState& s = fixedGLState;
-    GrowArray<BatchList>& table = s.batchLists;
+    swr::GrowArray<BatchList>& table = s.batchLists;
     const std::int64_t from = first > 0 ? first : 0;
     const std::int64_t to = static_cast<std::int64_t>(first) + count;
     for (std::int64_t k = from; k < to && k < table.count; ++k) {

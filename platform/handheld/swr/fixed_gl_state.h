@@ -30,7 +30,7 @@ struct FixedGLState {
     std::int32_t depthTestEnabled = 0;
     std::int32_t stackDepth = 0;  // index of the modelview top
     std::int32_t listBeingBuilt = 0;  // -1 = none; 0 until the context is made
-    GrowArray<BatchList> batchLists{128, 512};
+    swr::GrowArray<BatchList> batchLists{128, 512};
     std::uint16_t* texturePixels = nullptr;
     std::uint16_t colourKey = 0;
     std::uint8_t colourKeyEnabled = 0;

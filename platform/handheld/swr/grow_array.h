@@ -1,11 +1,12 @@
 // The runtime's growable array as the GL layer keeps its batch lists in it.
+// Its own namespace: the runtime's general GrowArray (core/) is a different template.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <new>
 
-namespace corvane {
+namespace corvane::swr {
 
 // Storage grows to the initial capacity, then in whole growth steps. The fields
 // are public: the layer works on them directly, as on a plain record.
@@ -73,4 +74,4 @@ struct GrowArray {
     }
 };
 
-}  // namespace corvane
+}  // namespace corvane::swr

@@ -12,12 +12,13 @@
 #include "core/runtime_state.h"
 #include "core/runtime_string.h"
 #include "files/file_channels.h"
+#include "tests/support/end_record.h"
 #include "tests/support/files_test_support.h"
 #include "tests/support/test_support.h"
 
 using namespace corvane;
-using files_test::EndRecordCode;
-using files_test::ErrorLogPath;
+using glintmaze_test::EndRecordCode;
+using glintmaze_test::ErrorLogPath;
 using files_test::Python;
 using glintmaze_test::FileExists;
 using glintmaze_test::ReadFile;
@@ -33,19 +34,6 @@ protected:
 };
 
 }  // namespace
-
-// Runs `statement` in a child with the end record on; it must end the program with `code`.
-#define EXPECT_ENDS_WITH_ERROR(statement, code)                     \
-    do {                                                            \
-        files_test::ForgetEndRecords();                             \
-        EXPECT_EXIT(                                                \
-            {                                                       \
-                runtime.debugRun = 1;                               \
-                statement;                                          \
-            },                                                      \
-            testing::ExitedWithCode(0), "");                        \
-        EXPECT_EQ(EndRecordCode(), code) << #statement;             \
-    } while (0)
 
 TEST_F(FileChannels, WrittenFieldsAreLittleEndianAsPythonReadsThem) {
     const std::string path = Path("fields.bin");

@@ -14,6 +14,7 @@
 #include "core/runtime_string.h"
 #include "files/line_file_cache.h"
 #include "files/program_launch.h"
+#include "tests/support/end_record.h"
 #include "tests/support/files_test_support.h"
 #include "tests/support/test_support.h"
 
@@ -138,7 +139,7 @@ TEST(RunProgram, OnlyTheStandardHandlesAreInherited) {
 TEST(ShutdownAndRunProgram, HandsOverAndEndsWithoutAnEndRecordButWritesFilesBack) {
     const std::string started = Path("started.txt");
     const std::string lines = Path("lines.txt");
-    files_test::ForgetEndRecords();
+    glintmaze_test::ForgetEndRecords();
     EXPECT_EXIT(
         {
             runtime.debugRun = 1;
@@ -146,7 +147,7 @@ TEST(ShutdownAndRunProgram, HandsOverAndEndsWithoutAnEndRecordButWritesFilesBack
             ShutdownAndRunProgram(("/bin/sh -c \"echo started > '" + started + "'\"").c_str());
         },
         testing::ExitedWithCode(0), "");
-    EXPECT_EQ(files_test::EndRecordCode(), -1);
+    EXPECT_EQ(glintmaze_test::EndRecordCode(), -1);
     EXPECT_EQ(ReadFile(lines), "saved\r\n");
     EXPECT_TRUE(WaitUntil([&] { return ReadFile(started) == "started\n"; }, 10000));
 }

@@ -17,7 +17,7 @@
 using namespace corvane;
 using render3d_test::SceneTest;
 
-namespace {
+namespace projection_debug_draw_test {
 
 constexpr double kPi = 3.14159265358979;
 
@@ -230,9 +230,9 @@ TEST_F(ProjectionTest, CollisionCommandsDrawWhatTheyTestedInADebugRun) {
     EXPECT_GT(At(w) & 0xFF, 0x80u);
 }
 
-}  // namespace
+}  // namespace projection_debug_draw_test
 
-namespace {
+namespace projection_debug_draw_test {
 
 std::vector<float>& Widths() {
     static std::vector<float> w;
@@ -291,4 +291,4 @@ TEST_F(ProjectionTest, LineWidthAndPointSizeAreLimitedTo1Through512) {
     EXPECT_TRUE(Widths().empty());
 }
 
-}  // namespace
+}  // namespace projection_debug_draw_test

@@ -11,7 +11,7 @@ namespace corvane {
 namespace {
 
 TEST(GrowArray, GrowsToTheInitialCapacityThenInWholeSteps) {
-    GrowArray<std::int32_t> a;
+    swr::GrowArray<std::int32_t> a;
     EXPECT_EQ(a.data, nullptr);
     EXPECT_EQ(a.capacity, 0);
     struct Step {
@@ -26,7 +26,7 @@ TEST(GrowArray, GrowsToTheInitialCapacityThenInWholeSteps) {
 }
 
 TEST(GrowArray, ReserveAtTheCapacityReallocatesAndKeepsTheElements) {
-    GrowArray<std::int32_t> a;
+    swr::GrowArray<std::int32_t> a;
     for (std::int32_t i = 0; i < 512; ++i) ASSERT_TRUE(a.Append(i * 3));
     EXPECT_EQ(a.capacity, 512);
     const std::int32_t* before = a.data;
@@ -41,10 +41,10 @@ TEST(GrowArray, ReserveAtTheCapacityReallocatesAndKeepsTheElements) {
 }
 
 TEST(GrowArray, AssignmentTakesTheSourcesCapacityAndCopiesDeeply) {
-    GrowArray<std::int32_t> source;
+    swr::GrowArray<std::int32_t> source;
     for (std::int32_t i = 0; i < 600; ++i) source.Append(i);
     EXPECT_EQ(source.capacity, 640);
-    GrowArray<std::int32_t> copy;
+    swr::GrowArray<std::int32_t> copy;
     copy = source;
     EXPECT_EQ(copy.capacity, 768);  // reserve(640) on an empty array
     EXPECT_EQ(copy.count, 600);
@@ -52,20 +52,20 @@ TEST(GrowArray, AssignmentTakesTheSourcesCapacityAndCopiesDeeply) {
     source.data[5] = -5;
     EXPECT_EQ(copy.data[5], 5);
 
-    GrowArray<std::int32_t> small;
+    swr::GrowArray<std::int32_t> small;
     small.Append(7);
     copy = small;  // keeps its larger storage; only the count and elements change
     EXPECT_EQ(copy.count, 1);
     EXPECT_EQ(copy.data[0], 7);
 
-    const GrowArray<std::int32_t>& same = copy;
+    const swr::GrowArray<std::int32_t>& same = copy;
     copy = same;  // self-assignment keeps the elements
     EXPECT_EQ(copy.count, 1);
     EXPECT_EQ(copy.data[0], 7);
 }
 
 TEST(GrowArray, ImpossibleSizesFailWithoutLosingElements) {
-    GrowArray<std::int32_t> a;
+    swr::GrowArray<std::int32_t> a;
     a.Append(42);
     EXPECT_FALSE(a.Reserve(INT32_MAX));
     EXPECT_EQ(a.count, 1);
@@ -74,7 +74,7 @@ TEST(GrowArray, ImpossibleSizesFailWithoutLosingElements) {
 }
 
 TEST(GrowArray, ReleaseFreesTheStorage) {
-    GrowArray<BatchList> lists{128, 512};
+    swr::GrowArray<BatchList> lists{128, 512};
     ASSERT_TRUE(lists.Reserve(2));
     lists.count = 2;
     lists.data[1].vertices.Append(BatchVertex{});

@@ -15,7 +15,7 @@
 #include "tests/platform/handheld/swr/routine_fixture.h"
 
 namespace corvane::swr_test {
-namespace {
+namespace span_routine {
 
 using swr::EdgeStepper;
 using swr::GradientSet;
@@ -293,5 +293,5 @@ TEST_F(SpanPathTest, WithEqualWTheSpanPathAgreesWithTheInlinePath) {
     }
 }
 
-}  // namespace
+}  // namespace span_routine
 }  // namespace corvane::swr_test

@@ -12,7 +12,7 @@
 #include "tests/platform/handheld/swr/routine_fixture.h"
 
 namespace corvane::swr_test {
-namespace {
+namespace texture_format {
 
 using swr::TextureSampler;
 
@@ -222,5 +222,5 @@ TEST_F(TextureRoutineTest, LineEndsOnTheSecondEndPointsCoordinates) {
     EXPECT_EQ(Colour(4, 1), 12);
 }
 
-}  // namespace
+}  // namespace texture_format
 }  // namespace corvane::swr_test

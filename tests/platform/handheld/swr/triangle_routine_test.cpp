@@ -21,7 +21,7 @@
 #include "tests/platform/handheld/swr/routine_fixture.h"
 
 namespace corvane::swr_test {
-namespace {
+namespace triangle_routine {
 
 using swr::kInlineSlots;
 
@@ -591,5 +591,5 @@ TEST_F(TriangleRoutineTest, ClipRectangleReachingPastTheBuffersDrawsNothing) {
     EXPECT_EQ(Written(), expected);
 }
 
-}  // namespace
+}  // namespace triangle_routine
 }  // namespace corvane::swr_test
