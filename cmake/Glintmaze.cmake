@@ -5,6 +5,19 @@ function(glintmaze_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
 
+# glintmaze_unity(<target>): compile the target's files a few at a time as one file.
+# Most of a file's compile time goes to the same headers, and compiling them once per
+# batch halves a build. Names private to a file (anonymous namespaces) must therefore
+# differ between the files of one target.
+function(glintmaze_unity target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC takes a type from an anonymous namespace in a file included by the unity
+    # file as one of another file's, and warns about every class that uses it.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 # The sources of a folder: every .cpp below it, except those in a sub-folder that
 # builds a library of its own (has its own CMakeLists.txt).
 function(glintmaze_collect_sources out dir)
@@ -39,6 +52,7 @@ function(glintmaze_library name)
     return()  # a folder whose code is still to come
   endif()
   add_library(${name} STATIC ${srcs})
+  glintmaze_unity(${name})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
   glintmaze_warnings(${name})
   if(ARG_LIBS)

@@ -7,13 +7,11 @@
 
 #include "core/convert.h"
 #include "core/runtime_error.h"
+#include "core/text_of.h"
 
 namespace corvane {
 
 namespace {
-
-const char* TextOf(const RuntimeString& s) { return s.CStr(); }
-const char* TextOf(const char* t) { return t ? t : kSharedEmptyText; }
 
 double Find(const char* haystack, const char* needle) {
     if (*needle == '\0') return 0.0;

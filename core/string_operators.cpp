@@ -6,12 +6,11 @@
 #include <limits>
 #include <system_error>
 
+#include "core/text_of.h"
+
 namespace corvane {
 
 namespace {
-
-const char* TextOf(const RuntimeString& s) { return s.CStr(); }
-const char* TextOf(const char* t) { return t ? t : kSharedEmptyText; }
 
 // strcmp compares bytes as unsigned char, which is the order the language uses.
 int CompareTexts(const char* left, const char* right) { return std::strcmp(left, right); }

@@ -13,8 +13,6 @@ namespace corvane {
 
 namespace {
 
-constexpr std::size_t kResolvedPathSize = 4096;
-
 char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 bool SameIgnoringCase(const char* a, const char* b) {

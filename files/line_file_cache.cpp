@@ -19,8 +19,6 @@ LineFileCache lineFileCache;
 
 namespace {
 
-constexpr std::size_t kResolvedPathSize = 4096;
-
 void StoreSlot(char* slot, const char* text) {
     const std::size_t n = std::min<std::size_t>(std::strlen(text), LineFileCache::kSlotSize - 1);
     std::memcpy(slot, text, n);

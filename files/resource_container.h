@@ -69,6 +69,9 @@ std::string LastComponent(const char* name);
 // A null container only finds ordinary files.
 int ResolveResourcePath(ResourceContainer* container, const char* name, char* outPath, std::size_t outCapacity);
 
+// Room for a resolved path.
+inline constexpr std::size_t kResolvedPathSize = 4096;
+
 // Points the runtime's general and movie containers (in that order) at new files:
 // enabled again, previous extraction deleted. A path too long for the record counts
 // as no container. The same in both programs.

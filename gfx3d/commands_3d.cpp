@@ -6,22 +6,16 @@
 
 namespace corvane {
 
-namespace {
-
-float F(double v) { return static_cast<float>(v); }
-
-}  // namespace
-
 void AddRotation3D(double angle, double x, double y, double z) {
-    if (runtime.engine3D) runtime.engine3D->AddRotation(F(angle), F(x), F(y), F(z));
+    if (runtime.engine3D) runtime.engine3D->AddRotation(AsFloat(angle), AsFloat(x), AsFloat(y), AsFloat(z));
 }
 
 void SetPosition3D(double x, double y, double z) {
-    if (runtime.engine3D) runtime.engine3D->SetPosition(F(x), F(y), F(z));
+    if (runtime.engine3D) runtime.engine3D->SetPosition(AsFloat(x), AsFloat(y), AsFloat(z));
 }
 
 void SetScale3D(double x, double y, double z) {
-    if (runtime.engine3D) runtime.engine3D->SetScale(F(x), F(y), F(z));
+    if (runtime.engine3D) runtime.engine3D->SetScale(AsFloat(x), AsFloat(y), AsFloat(z));
 }
 
 void PushTransform3D() {
@@ -36,7 +30,7 @@ void MultiplyMatrix3D(const NumberArray& matrix) {
     if (!runtime.engine3D) return;
     if (matrix.dimensionCount != 1 || matrix.size0 != 16 || matrix.data == nullptr) return;
     float m[16];
-    for (int i = 0; i < 16; ++i) m[i] = F(matrix.data[i]);
+    for (int i = 0; i < 16; ++i) m[i] = AsFloat(matrix.data[i]);
     runtime.engine3D->AddUserMatrix(m);
 }
 
@@ -45,7 +39,7 @@ void StartObjectBuild(double object) {
 }
 
 void AddObjectVertex(double x, double y, double z, double u, double v, double colour) {
-    if (runtime.engine3D) runtime.engine3D->AddVertex(F(x), F(y), F(z), F(u), F(v), TruncToUint32Low(colour));
+    if (runtime.engine3D) runtime.engine3D->AddVertex(AsFloat(x), AsFloat(y), AsFloat(z), AsFloat(u), AsFloat(v), TruncToUint32Low(colour));
 }
 
 void StartObjectStrip() {
@@ -62,11 +56,11 @@ void SetNormalMode3D(double mode) {
 }
 
 void SetCameraUp3D(double x, double y, double z) {
-    if (runtime.engine3D) runtime.engine3D->SetCameraUp(F(x), F(y), F(z));
+    if (runtime.engine3D) runtime.engine3D->SetCameraUp(AsFloat(x), AsFloat(y), AsFloat(z));
 }
 
 void SetTextureOffset3D(double u, double v) {
-    if (runtime.engine3D) runtime.engine3D->SetTextureOffset(F(u), F(v));
+    if (runtime.engine3D) runtime.engine3D->SetTextureOffset(AsFloat(u), AsFloat(v));
 }
 
 void SetSphereMapping3D(double flag) {

@@ -82,4 +82,7 @@ extern std::int32_t lastCullMode3D;
 extern std::int32_t objectTextureA;
 extern std::int32_t objectTextureB;
 
+// The engine keeps its coordinates and settings in floats; the commands take doubles.
+inline float AsFloat(double v) { return static_cast<float>(v); }
+
 }  // namespace corvane

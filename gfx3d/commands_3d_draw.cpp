@@ -14,8 +14,6 @@ std::int32_t objectTextureB = -1;
 
 namespace {
 
-float F(double v) { return static_cast<float>(v); }
-
 void BindObjectTextures() {
     if (runtime.renderer)
         runtime.renderer->BindTextures(objectTextureA, objectTextureB,
@@ -28,7 +26,7 @@ void BeginScene3D(double nearPlane, double farPlane, double fov) {
     Halcyon3D* engine = runtime.engine3D;
     if (!engine) return;
     engine->ClearDepthBuffer();
-    engine->BeginScene(F(nearPlane), F(farPlane), F(fov));
+    engine->BeginScene(AsFloat(nearPlane), AsFloat(farPlane), AsFloat(fov));
     lastCullMode3D = 0;
     engine->SetCullMode(0);
     engine->lightsMask = 0;
@@ -45,7 +43,7 @@ void EndScene3D() {
 
 void SetCamera3D(double eyeX, double eyeY, double eyeZ, double targetX, double targetY, double targetZ) {
     if (runtime.engine3D)
-        runtime.engine3D->SetCamera(F(eyeX), F(eyeY), F(eyeZ), F(targetX), F(targetY), F(targetZ));
+        runtime.engine3D->SetCamera(AsFloat(eyeX), AsFloat(eyeY), AsFloat(eyeZ), AsFloat(targetX), AsFloat(targetY), AsFloat(targetZ));
 }
 
 void SetCullMode3D(double value) {
@@ -56,7 +54,7 @@ void SetCullMode3D(double value) {
 
 void SetFog3D(double colour, double exponential, double startOrDensity, double end) {
     if (runtime.engine3D)
-        runtime.engine3D->SetFog(TruncToUint32Low(colour), TruncToInt32(exponential), F(startOrDensity), F(end));
+        runtime.engine3D->SetFog(TruncToUint32Low(colour), TruncToInt32(exponential), AsFloat(startOrDensity), AsFloat(end));
 }
 
 void ClearDepth3D() {
@@ -72,7 +70,7 @@ void SetObjectTextures(double a, double b) {
 void PutObjectAnimated(double object, double frameA, double frameB, double fraction, double range) {
     BindObjectTextures();
     if (runtime.engine3D)
-        runtime.engine3D->DrawObject(TruncToInt32(object), TruncToInt32(frameA), TruncToInt32(frameB), F(fraction),
+        runtime.engine3D->DrawObject(TruncToInt32(object), TruncToInt32(frameA), TruncToInt32(frameB), AsFloat(fraction),
                                      range != 0);
 }
 

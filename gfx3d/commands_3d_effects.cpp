@@ -7,17 +7,11 @@
 
 namespace corvane {
 
-namespace {
-
-float F(double v) { return static_cast<float>(v); }
-
-}  // namespace
-
 void SetLight3D(double n, double colour, double x, double y, double z, double dx, double dy, double dz,
                 double cutoff) {
     if (runtime.engine3D)
-        runtime.engine3D->SetLight(TruncToInt32(n), TruncToUint32Low(colour), F(x), F(y), F(z), F(dx), F(dy), F(dz),
-                                   F(cutoff), runtime.debugRun != 0);
+        runtime.engine3D->SetLight(TruncToInt32(n), TruncToUint32Low(colour), AsFloat(x), AsFloat(y), AsFloat(z), AsFloat(dx), AsFloat(dy), AsFloat(dz),
+                                   AsFloat(cutoff), runtime.debugRun != 0);
 }
 
 void SetCameraLight3D(double n, double colour) {
@@ -56,7 +50,7 @@ double LoadShaderFiles(double slot, const RuntimeString& vertexFile, const Runti
 }
 
 void SetShaderFloat3D(const RuntimeString& name, double value) {
-    if (runtime.engine3D) runtime.engine3D->SetShaderFloat(name.CStr(), F(value));
+    if (runtime.engine3D) runtime.engine3D->SetShaderFloat(name.CStr(), AsFloat(value));
 }
 
 }  // namespace corvane

@@ -10,8 +10,6 @@ namespace corvane {
 
 namespace {
 
-std::int32_t Trunc(float v) { return TruncToInt32(static_cast<double>(v)); }
-
 // The back-buffer pixel at screen (x, y), or null off the screen.
 std::uint16_t* ScreenPixel(std::int64_t x, std::int64_t y) {
     const ConsoleDisplay& d = TheConsoleDisplay();

@@ -12,8 +12,6 @@ namespace corvane {
 
 namespace {
 
-std::int32_t Trunc(float v) { return TruncToInt32(static_cast<double>(v)); }
-
 const Rgb565Surface* SpriteSurface(std::int32_t sprite) {
     HandheldRenderTables* t = RenderTables();
     if (t == nullptr || sprite < 0 || sprite >= kSpriteCount) return nullptr;
