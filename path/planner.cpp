@@ -4,6 +4,8 @@
 #include <cfloat>
 #include <new>
 
+#include "path/large_block.h"
+
 namespace corvane {
 
 Planner::Planner() = default;
@@ -15,13 +17,13 @@ Planner::~Planner() {
 }
 
 void Planner::FreeGrid() {
-    delete[] costGrid;
+    FreeLargeBlock(costGrid);
     costGrid = nullptr;
     delete[] openKeys;
     openKeys = nullptr;
-    delete[] cellEntries;
+    FreeLargeBlock(cellEntries);
     cellEntries = nullptr;
-    delete[] openSlots;
+    FreeLargeBlock(openSlots);
     openSlots = nullptr;
 }
 
@@ -41,7 +43,7 @@ bool Planner::Initialize(const PlannerParams& p) {
     const std::uint64_t cells = static_cast<std::uint64_t>(p.width) * static_cast<std::uint64_t>(p.height);
     // The pool and the open list count their elements in 32 bits.
     if (cells > UINT32_MAX) return false;
-    costGrid = new (std::nothrow) float[cells];
+    costGrid = AllocateLargeArray<float>(cells);
     if (costGrid == nullptr) return false;
 
     float max = 0;
@@ -70,7 +72,7 @@ bool Planner::Initialize(const PlannerParams& p) {
     const std::uint32_t poolSize = p.poolSize != 0 ? p.poolSize : cells32;
     if (!nodes.Allocate(poolSize)) return false;
     // Set for each node as it is taken.
-    openSlots = new (std::nothrow) std::uint32_t[poolSize];
+    openSlots = AllocateLargeArray<std::uint32_t>(poolSize);
     if (openSlots == nullptr) return false;
     const std::uint32_t openCapacity = p.openCapacity != 0 ? p.openCapacity : cells32;
     if (!openList.SetCapacity(openCapacity)) return false;
@@ -78,7 +80,7 @@ bool Planner::Initialize(const PlannerParams& p) {
     if (openKeys == nullptr) return false;
     closedSet.Allocate(p.hashBits);
     if (closedSet.BucketCount() == 0) return false;
-    cellEntries = new (std::nothrow) CellEntry[cells];
+    cellEntries = AllocateLargeArray<CellEntry>(cells);
     if (cellEntries == nullptr) return false;
     std::fill_n(cellEntries, cells, CellEntry{0, 0});
 
@@ -148,17 +150,17 @@ float Planner::CostAt(std::int32_t x, std::int32_t y) const {
 Node* Planner::TakeNodeFor(std::int32_t x, std::int32_t y) {
     Node* const node = nodes.Take();
     if (node == nullptr) return nullptr;
-    node->index = nodes.NextIndex() - 1;
+    const std::uint32_t index = nodes.NextIndex() - 1;
     node->x = x;
     node->y = y;
-    openSlots[node->index] = kNotOpen;
-    cellEntries[CellIndex(x, y)].node = node->index + 1;
+    openSlots[index] = kNotOpen;
+    cellEntries[CellIndex(x, y)].node = index + 1;
     return node;
 }
 
 bool Planner::OpenInsert(Node* node) {
     if (!openList.PushBack(node)) return false;
-    SiftUp(openList.Size() - 1, node, OpenKey{insertions++, node->f, node->index});
+    SiftUp(openList.Size() - 1, node, OpenKey{insertions++, node->f, nodes.IndexOf(node)});
     return true;
 }
 
@@ -169,17 +171,18 @@ Node* Planner::OpenTakeBest() {
     const OpenKey lastKey = openKeys[lastSlot];
     openList.PopBack();
     if (last != best) SiftDown(0, last, lastKey);
-    openSlots[best->index] = kNotOpen;
+    openSlots[nodes.IndexOf(best)] = kNotOpen;
     return best;
 }
 
 void Planner::OpenRemove(Node* node) {
-    const std::uint32_t slot = openSlots[node->index];
+    const std::uint32_t index = nodes.IndexOf(node);
+    const std::uint32_t slot = openSlots[index];
     const std::uint32_t lastSlot = openList.Size() - 1;
     Node* const last = openList.Back();
     const OpenKey lastKey = openKeys[lastSlot];
     openList.PopBack();
-    openSlots[node->index] = kNotOpen;
+    openSlots[index] = kNotOpen;
     if (last == node) return;
     if (slot > 0 && OpenBefore(lastKey, openKeys[(slot - 1) / 2]))
         SiftUp(slot, last, lastKey);

@@ -64,7 +64,7 @@ protected:
     bool OpenInsert(Node* node);
     Node* OpenTakeBest();
     void OpenRemove(Node* node);
-    bool IsOpen(const Node* node) const { return openSlots[node->index] != kNotOpen; }
+    bool IsOpen(const Node* node) const { return openSlots[nodes.IndexOf(node)] != kNotOpen; }
     // Takes a node from the pool for a cell and marks the cell with it; null when the
     // pool is used up.
     Node* TakeNodeFor(std::int32_t x, std::int32_t y);
