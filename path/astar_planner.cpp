@@ -72,12 +72,12 @@ bool AStarPlanner::Search() {
 
             CellEntry& entry = cellEntries[cell];
             Node* m;
+            bool open = false;
             if (entry.node != 0) {
                 if (entry.g <= g) continue;
                 m = nodes.NodeAt(entry.node - 1);
-                if (IsOpen(m)) {
-                    OpenRemove(m);
-                } else {
+                open = IsOpen(m);
+                if (!open) {
                     NodeHashIterator it(&closedSet);
                     it.Find(nx, ny);
                     it.Erase();
@@ -90,7 +90,9 @@ bool AStarPlanner::Search() {
             m->g = g;
             m->f = f;
             entry.g = g;
-            if (!OpenInsert(m)) {
+            if (open) {
+                OpenReinsert(m);
+            } else if (!OpenInsert(m)) {
                 closedSet.InsertUnchecked(m);
                 return stopWithoutRoute(c);
             }
