@@ -178,7 +178,7 @@ Node* Planner::OpenTakeBest() {
     for (;;) {
         std::uint64_t child = 2 * static_cast<std::uint64_t>(slot) + 1;
         if (child >= n) break;
-        if (child + 1 < n && OpenBefore(a.keys[child + 1], a.keys[child])) ++child;
+        if (child + 1 < n) child += OpenBefore(a.keys[child + 1], a.keys[child]);
         const auto c = static_cast<std::uint32_t>(child);
         a.Place(slot, a.keys[c]);
         slot = c;
@@ -212,7 +212,7 @@ void Planner::SiftDown(const OpenArrays& a, std::uint32_t size, std::uint32_t sl
     for (;;) {
         std::uint64_t child = 2 * static_cast<std::uint64_t>(slot) + 1;
         if (child >= size) break;
-        if (child + 1 < size && OpenBefore(a.keys[child + 1], a.keys[child])) ++child;
+        if (child + 1 < size) child += OpenBefore(a.keys[child + 1], a.keys[child]);
         if (!OpenBefore(a.keys[child], key)) break;
         const auto c = static_cast<std::uint32_t>(child);
         a.Place(slot, a.keys[c]);

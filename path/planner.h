@@ -102,8 +102,10 @@ private:
         float f;
         std::uint32_t index;  // the node's pool index
     };
+    // Without branches: which of two children goes first is a coin toss the processor
+    // cannot predict.
     static bool OpenBefore(const OpenKey& a, const OpenKey& b) {
-        return a.f < b.f || (a.f == b.f && a.order < b.order);
+        return (a.f < b.f) | ((a.f == b.f) & (a.order < b.order));
     }
     // The arrays a heap operation moves entries in, read once into locals: stores through
     // them could otherwise alias the members and make the compiler reload them.
