@@ -17,14 +17,16 @@ Planner::~Planner() {
 }
 
 void Planner::FreeGrid() {
-    FreeLargeBlock(costGrid);
+    FreeLargeArray(costGrid, gridCells);
     costGrid = nullptr;
     delete[] openKeys;
     openKeys = nullptr;
-    FreeLargeBlock(cellEntries);
+    FreeLargeArray(cellEntries, gridCells);
     cellEntries = nullptr;
-    FreeLargeBlock(openSlots);
+    gridCells = 0;
+    FreeLargeArray(openSlots, slotCount);
     openSlots = nullptr;
+    slotCount = 0;
 }
 
 bool Planner::Initialize(const PlannerParams& p) {
@@ -45,6 +47,7 @@ bool Planner::Initialize(const PlannerParams& p) {
     if (cells > UINT32_MAX) return false;
     costGrid = AllocateLargeArray<float>(cells);
     if (costGrid == nullptr) return false;
+    gridCells = cells;
 
     float max = 0;
     for (std::int32_t y = 0; y < p.height; ++y) {
@@ -74,15 +77,16 @@ bool Planner::Initialize(const PlannerParams& p) {
     // Set for each node as it is taken.
     openSlots = AllocateLargeArray<std::uint32_t>(poolSize);
     if (openSlots == nullptr) return false;
+    slotCount = poolSize;
     const std::uint32_t openCapacity = p.openCapacity != 0 ? p.openCapacity : cells32;
     if (!openList.SetCapacity(openCapacity)) return false;
     openKeys = new (std::nothrow) OpenKey[openCapacity];
     if (openKeys == nullptr) return false;
     closedSet.Allocate(p.hashBits);
     if (closedSet.BucketCount() == 0) return false;
-    cellEntries = AllocateLargeArray<CellEntry>(cells);
+    // Last: a planner whose Initialize failed has none, and its searches find nothing.
+    cellEntries = AllocateLargeArray<CellEntry>(cells, true);
     if (cellEntries == nullptr) return false;
-    std::fill_n(cellEntries, cells, CellEntry{0, 0});
 
     params = p;
     result = nullptr;

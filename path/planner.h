@@ -84,9 +84,11 @@ protected:
         std::uint32_t node;
         float g;
     };
-    CellEntry* cellEntries = nullptr;
+    CellEntry* cellEntries = nullptr;  // all {0, 0} between searches
+    std::uint64_t gridCells = 0;       // the size of costGrid, and of cellEntries when it exists
     // The heap slot of each pool node in the open list, kNotOpen outside it.
     std::uint32_t* openSlots = nullptr;
+    std::uint32_t slotCount = 0;
     static constexpr std::uint32_t kNotOpen = 0xFFFFFFFFu;
     std::uint32_t searchCount = 0;
     FixedDeque<Node*> openList;
