@@ -37,6 +37,12 @@ bool AStarPlanner::Search() {
     const float w = params.weight;
     const std::int64_t goalX = params.goalX;
     const std::int64_t goalY = params.goalY;
+    // Read once: the stores into nodes below could otherwise alias the members.
+    const bool diagonals = params.allowDiagonals != 0;
+    const std::int32_t width = params.width;
+    const std::int32_t height = params.height;
+    const float* const costs = costGrid;
+    CellEntry* const entries = cellEntries;
     // The pool or the open list ran out (possible only when sized below the cell
     // count): the search ends without a route, with every node in a list.
     auto stopWithoutRoute = [this](Node* current) {
@@ -59,25 +65,26 @@ bool AStarPlanner::Search() {
             return true;
         }
         for (const Step& step : kSteps) {
-            if (step.diagonal && !params.allowDiagonals) continue;
+            if (step.diagonal && !diagonals) continue;
             const std::int32_t nx = c->x + step.dx;
             const std::int32_t ny = c->y + step.dy;
-            if (nx < 0 || ny < 0 || nx >= params.width || ny >= params.height) continue;
-            const std::uint64_t cell = CellIndex(nx, ny);
-            const float cost = costGrid[cell];
+            if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
+            const std::uint64_t cell =
+                static_cast<std::uint64_t>(nx) + static_cast<std::uint64_t>(ny) * static_cast<std::uint64_t>(width);
+            const float cost = costs[cell];
             if (cost == -1.0f) continue;
             const float g = c->g + (step.diagonal ? cost * d : cost);
             const auto h = static_cast<float>(std::llabs(goalX - nx) + std::llabs(goalY - ny));
             const float f = (h - g) * w + g;
 
-            CellEntry& entry = cellEntries[cell];
+            CellEntry& entry = entries[cell];
             Node* m;
+            bool open = false;
             if (entry.node != 0) {
                 if (entry.g <= g) continue;
                 m = nodes.NodeAt(entry.node - 1);
-                if (IsOpen(m)) {
-                    OpenRemove(m);
-                } else {
+                open = IsOpen(m);
+                if (!open) {
                     NodeHashIterator it(&closedSet);
                     it.Find(nx, ny);
                     it.Erase();
@@ -90,7 +97,9 @@ bool AStarPlanner::Search() {
             m->g = g;
             m->f = f;
             entry.g = g;
-            if (!OpenInsert(m)) {
+            if (open) {
+                OpenReinsert(m);
+            } else if (!OpenInsert(m)) {
                 closedSet.InsertUnchecked(m);
                 return stopWithoutRoute(c);
             }

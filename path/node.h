@@ -12,7 +12,6 @@ struct Node {
     float f;        // sort key of the open list
     float g;        // cost from the start
     Node* next;     // link of its NodeHashTable bucket chain
-    std::uint32_t index;  // its place in the NodeFactory pool, set by the planner
 };
 
 }  // namespace corvane

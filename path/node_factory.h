@@ -23,7 +23,7 @@ public:
     // The next node, or null when the pool is used up or absent.
     Node* Take() {
         if (next_ >= count_) return nullptr;
-        return NodeAt(next_++);
+        return &pool_[next_++];
     }
     void GiveBack() {
         if (next_ > 0) --next_;
@@ -32,19 +32,17 @@ public:
     std::uint32_t Count() const { return count_; }
     std::uint32_t NextIndex() const { return next_; }
     // Node i of the pool (below Count), handed out or not.
-    Node* NodeAt(std::uint32_t i) const { return &blocks_[i >> kBlockBits][i & (kBlockSize - 1)]; }
+    Node* NodeAt(std::uint32_t i) const { return &pool_[i]; }
+    // The place in the pool of a node of this pool.
+    std::uint32_t IndexOf(const Node* node) const { return static_cast<std::uint32_t>(node - pool_); }
 
 private:
-    // The nodes lie in blocks of 2^16 (3 MB): blocks of that size come back from the
-    // heap on the next search instead of being mapped and faulted in anew.
-    static constexpr std::uint32_t kBlockBits = 16;
-    static constexpr std::uint32_t kBlockSize = 1u << kBlockBits;
-
     void Release();
 
+    // The nodes lie in one large block (path/large_block.h): a search touches only the
+    // pages of the nodes it takes, which are handed out from the front.
+    Node* pool_ = nullptr;
     std::uint32_t count_ = 0;
-    Node** blocks_ = nullptr;
-    std::uint32_t blockCount_ = 0;
     std::uint32_t next_ = 0;
 };
 

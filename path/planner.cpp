@@ -4,6 +4,8 @@
 #include <cfloat>
 #include <new>
 
+#include "path/large_block.h"
+
 namespace corvane {
 
 Planner::Planner() = default;
@@ -15,14 +17,16 @@ Planner::~Planner() {
 }
 
 void Planner::FreeGrid() {
-    delete[] costGrid;
+    FreeLargeArray(costGrid, gridCells);
     costGrid = nullptr;
     delete[] openKeys;
     openKeys = nullptr;
-    delete[] cellEntries;
+    FreeLargeArray(cellEntries, gridCells);
     cellEntries = nullptr;
-    delete[] openSlots;
+    gridCells = 0;
+    FreeLargeArray(openSlots, slotCount);
     openSlots = nullptr;
+    slotCount = 0;
 }
 
 bool Planner::Initialize(const PlannerParams& p) {
@@ -41,8 +45,9 @@ bool Planner::Initialize(const PlannerParams& p) {
     const std::uint64_t cells = static_cast<std::uint64_t>(p.width) * static_cast<std::uint64_t>(p.height);
     // The pool and the open list count their elements in 32 bits.
     if (cells > UINT32_MAX) return false;
-    costGrid = new (std::nothrow) float[cells];
+    costGrid = AllocateLargeArray<float>(cells);
     if (costGrid == nullptr) return false;
+    gridCells = cells;
 
     float max = 0;
     for (std::int32_t y = 0; y < p.height; ++y) {
@@ -70,17 +75,18 @@ bool Planner::Initialize(const PlannerParams& p) {
     const std::uint32_t poolSize = p.poolSize != 0 ? p.poolSize : cells32;
     if (!nodes.Allocate(poolSize)) return false;
     // Set for each node as it is taken.
-    openSlots = new (std::nothrow) std::uint32_t[poolSize];
+    openSlots = AllocateLargeArray<std::uint32_t>(poolSize);
     if (openSlots == nullptr) return false;
+    slotCount = poolSize;
     const std::uint32_t openCapacity = p.openCapacity != 0 ? p.openCapacity : cells32;
     if (!openList.SetCapacity(openCapacity)) return false;
     openKeys = new (std::nothrow) OpenKey[openCapacity];
     if (openKeys == nullptr) return false;
     closedSet.Allocate(p.hashBits);
     if (closedSet.BucketCount() == 0) return false;
-    cellEntries = new (std::nothrow) CellEntry[cells];
+    // Last: a planner whose Initialize failed has none, and its searches find nothing.
+    cellEntries = AllocateLargeArray<CellEntry>(cells, true);
     if (cellEntries == nullptr) return false;
-    std::fill_n(cellEntries, cells, CellEntry{0, 0});
 
     params = p;
     result = nullptr;
@@ -148,67 +154,75 @@ float Planner::CostAt(std::int32_t x, std::int32_t y) const {
 Node* Planner::TakeNodeFor(std::int32_t x, std::int32_t y) {
     Node* const node = nodes.Take();
     if (node == nullptr) return nullptr;
-    node->index = nodes.NextIndex() - 1;
+    const std::uint32_t index = nodes.NextIndex() - 1;
     node->x = x;
     node->y = y;
-    openSlots[node->index] = kNotOpen;
-    cellEntries[CellIndex(x, y)].node = node->index + 1;
+    openSlots[index] = kNotOpen;
+    cellEntries[CellIndex(x, y)].node = index + 1;
     return node;
 }
 
 bool Planner::OpenInsert(Node* node) {
     if (!openList.PushBack(node)) return false;
-    SiftUp(openList.Size() - 1, node, OpenKey{insertions++, node->f, node->index});
+    SiftUp(Arrays(), openList.Size() - 1, OpenKey{insertions++, node->f, nodes.IndexOf(node)});
     return true;
 }
 
 Node* Planner::OpenTakeBest() {
-    Node* const best = openList.At(0);
-    const std::uint32_t lastSlot = openList.Size() - 1;
-    Node* const last = openList.Back();
-    const OpenKey lastKey = openKeys[lastSlot];
+    const OpenArrays a = Arrays();
+    Node* const best = a.items[0];
+    a.slots[a.keys[0].index] = kNotOpen;
+    const std::uint32_t n = openList.Size() - 1;
+    const OpenKey lastKey = a.keys[n];
     openList.PopBack();
-    if (last != best) SiftDown(0, last, lastKey);
-    openSlots[best->index] = kNotOpen;
-    return best;
-}
-
-void Planner::OpenRemove(Node* node) {
-    const std::uint32_t slot = openSlots[node->index];
-    const std::uint32_t lastSlot = openList.Size() - 1;
-    Node* const last = openList.Back();
-    const OpenKey lastKey = openKeys[lastSlot];
-    openList.PopBack();
-    openSlots[node->index] = kNotOpen;
-    if (last == node) return;
-    if (slot > 0 && OpenBefore(lastKey, openKeys[(slot - 1) / 2]))
-        SiftUp(slot, last, lastKey);
-    else
-        SiftDown(slot, last, lastKey);
-}
-
-void Planner::SiftUp(std::uint32_t slot, Node* node, OpenKey key) {
-    while (slot > 0) {
-        const std::uint32_t up = (slot - 1) / 2;
-        if (!OpenBefore(key, openKeys[up])) break;
-        OpenPlace(slot, openList.At(up), openKeys[up]);
-        slot = up;
-    }
-    OpenPlace(slot, node, key);
-}
-
-void Planner::SiftDown(std::uint32_t slot, Node* node, OpenKey key) {
-    const std::uint64_t n = openList.Size();
+    if (n == 0) return best;
+    // The hole left at the top goes down along the better children to the bottom, where
+    // the last key belongs nearly always; that key then rises as far as it must.
+    std::uint32_t slot = 0;
     for (;;) {
         std::uint64_t child = 2 * static_cast<std::uint64_t>(slot) + 1;
         if (child >= n) break;
-        if (child + 1 < n && OpenBefore(openKeys[child + 1], openKeys[child])) ++child;
-        if (!OpenBefore(openKeys[child], key)) break;
+        if (child + 1 < n) child += OpenBefore(a.keys[child + 1], a.keys[child]);
         const auto c = static_cast<std::uint32_t>(child);
-        OpenPlace(slot, openList.At(c), openKeys[c]);
+        a.Place(slot, a.keys[c]);
         slot = c;
     }
-    OpenPlace(slot, node, key);
+    SiftUp(a, slot, lastKey);
+    return best;
+}
+
+void Planner::OpenReinsert(Node* node) {
+    const OpenArrays a = Arrays();
+    const std::uint32_t index = nodes.IndexOf(node);
+    const std::uint32_t slot = a.slots[index];
+    const OpenKey key{insertions++, node->f, index};
+    if (slot > 0 && OpenBefore(key, a.keys[(slot - 1) / 2]))
+        SiftUp(a, slot, key);
+    else
+        SiftDown(a, openList.Size(), slot, key);
+}
+
+void Planner::SiftUp(const OpenArrays& a, std::uint32_t slot, const OpenKey& key) {
+    while (slot > 0) {
+        const std::uint32_t up = (slot - 1) / 2;
+        if (!OpenBefore(key, a.keys[up])) break;
+        a.Place(slot, a.keys[up]);
+        slot = up;
+    }
+    a.Place(slot, key);
+}
+
+void Planner::SiftDown(const OpenArrays& a, std::uint32_t size, std::uint32_t slot, const OpenKey& key) {
+    for (;;) {
+        std::uint64_t child = 2 * static_cast<std::uint64_t>(slot) + 1;
+        if (child >= size) break;
+        if (child + 1 < size) child += OpenBefore(a.keys[child + 1], a.keys[child]);
+        if (!OpenBefore(a.keys[child], key)) break;
+        const auto c = static_cast<std::uint32_t>(child);
+        a.Place(slot, a.keys[c]);
+        slot = c;
+    }
+    a.Place(slot, key);
 }
 
 }  // namespace corvane

@@ -58,13 +58,15 @@ protected:
         return static_cast<std::uint64_t>(x) +
                static_cast<std::uint64_t>(y) * static_cast<std::uint64_t>(params.width);
     }
-    // The open list is a binary heap in the deque, ordered by f and then by insertion,
+    // The open list is a heap in the deque, ordered by f and then by insertion,
     // which takes nodes out in the order of a list kept sorted by f where a new node
     // goes in front of the ones of equal f.
     bool OpenInsert(Node* node);
     Node* OpenTakeBest();
-    void OpenRemove(Node* node);
-    bool IsOpen(const Node* node) const { return openSlots[node->index] != kNotOpen; }
+    // An open node with a new f: it takes a new insertion number and its place in the
+    // order, as if it had been removed and inserted again.
+    void OpenReinsert(Node* node);
+    bool IsOpen(const Node* node) const { return openSlots[nodes.IndexOf(node)] != kNotOpen; }
     // Takes a node from the pool for a cell and marks the cell with it; null when the
     // pool is used up.
     Node* TakeNodeFor(std::int32_t x, std::int32_t y);
@@ -82,9 +84,11 @@ protected:
         std::uint32_t node;
         float g;
     };
-    CellEntry* cellEntries = nullptr;
+    CellEntry* cellEntries = nullptr;  // all {0, 0} between searches
+    std::uint64_t gridCells = 0;       // the size of costGrid, and of cellEntries when it exists
     // The heap slot of each pool node in the open list, kNotOpen outside it.
     std::uint32_t* openSlots = nullptr;
+    std::uint32_t slotCount = 0;
     static constexpr std::uint32_t kNotOpen = 0xFFFFFFFFu;
     std::uint32_t searchCount = 0;
     FixedDeque<Node*> openList;
@@ -100,16 +104,29 @@ private:
         float f;
         std::uint32_t index;  // the node's pool index
     };
+    // Without branches: which of two children goes first is a coin toss the processor
+    // cannot predict.
     static bool OpenBefore(const OpenKey& a, const OpenKey& b) {
-        return a.f < b.f || (a.f == b.f && a.order < b.order);
+        return (a.f < b.f) | ((a.f == b.f) & (a.order < b.order));
     }
-    void OpenPlace(std::uint32_t slot, Node* node, const OpenKey& key) {
-        openList.At(slot) = node;
-        openKeys[slot] = key;
-        openSlots[key.index] = slot;
-    }
-    void SiftUp(std::uint32_t slot, Node* node, OpenKey key);
-    void SiftDown(std::uint32_t slot, Node* node, OpenKey key);
+    // The arrays a heap operation moves entries in, read once into locals: stores through
+    // them could otherwise alias the members and make the compiler reload them.
+    struct OpenArrays {
+        Node** items;  // the open list's slots
+        OpenKey* keys;
+        std::uint32_t* slots;
+        Node* pool;
+        void Place(std::uint32_t slot, const OpenKey& key) const {
+            items[slot] = pool + key.index;
+            keys[slot] = key;
+            slots[key.index] = slot;
+        }
+    };
+    // The planner only pushes and pops at the list's back after clearing it, so its
+    // elements lie in one run from slot 0.
+    OpenArrays Arrays() { return {&openList.At(0), openKeys, openSlots, nodes.NodeAt(0)}; }
+    static void SiftUp(const OpenArrays& a, std::uint32_t slot, const OpenKey& key);
+    static void SiftDown(const OpenArrays& a, std::uint32_t size, std::uint32_t slot, const OpenKey& key);
 
     OpenKey* openKeys = nullptr;  // one per open-list slot
 };

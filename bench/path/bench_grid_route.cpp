@@ -1,21 +1,19 @@
 // The grid route command against a plain std::priority_queue A* over the same step
 // costs, weight and tie order, on random maps with 30% of the cells blocked. Each side
 // does its whole job per call: costs from the map, the search, the route written out.
-// Both warm up first, so that neither side is timed on its first touch of fresh memory
-// alone. The ratios are printed at the end.
+// The two sides run interleaved (bench/support/bench_ratios.h), which prints the ratios.
 #include <benchmark/benchmark.h>
 
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <queue>
 #include <random>
-#include <string>
 #include <vector>
 
+#include "bench/support/bench_ratios.h"
 #include "core/number_array.h"
 #include "path/grid_route.h"
 
@@ -130,17 +128,19 @@ Map& MapFor(std::int32_t size) {
     }
 }
 
-void BM_PriorityQueueAStar(benchmark::State& state) {
+// One untimed call before the timed ones on both sides, so that neither is timed on its
+// first touch of fresh memory alone.
+void BaseSide(benchmark::State& state) {
     const auto size = static_cast<std::int32_t>(state.range(0));
     const Map& m = MapFor(size);
+    benchmark::DoNotOptimize(BaselineAStar(m, 0, 0, size - 1, size - 1, kWeight).route.data());
     for (auto _ : state) {
         BaselineResult r = BaselineAStar(m, 0, 0, size - 1, size - 1, kWeight);
         benchmark::DoNotOptimize(r.route.data());
     }
 }
-BENCHMARK(BM_PriorityQueueAStar)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0)->MinTime(2.0);
 
-void BM_FindGridRoute(benchmark::State& state) {
+void OurSide(benchmark::State& state) {
     const auto size = static_cast<std::int32_t>(state.range(0));
     Map& m = MapFor(size);
     corvane::NumberArray result;
@@ -155,36 +155,10 @@ void BM_FindGridRoute(benchmark::State& state) {
         benchmark::DoNotOptimize(corvane::FindGridRoute(m.array, result, kWeight, 0, 0, size - 1, size - 1));
     }
 }
-BENCHMARK(BM_FindGridRoute)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0)->MinTime(2.0);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> time;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) time[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    // Run names carry their settings after the size ("BM_FindGridRoute/256/min_time:...").
-    auto timeOf = [&](const std::string& prefix) {
-        for (const auto& [name, t] : reporter.time)
-            if (name.rfind(prefix, 0) == 0) return t;
-        return 0.0;
-    };
-    for (const char* size : {"256", "1024"}) {
-        const double base = timeOf(std::string("BM_PriorityQueueAStar/") + size + "/");
-        const double ours = timeOf(std::string("BM_FindGridRoute/") + size + "/");
-        if (base > 0 && ours > 0)
-            std::printf("FindGridRoute / std::priority_queue A*, %s x %s: %.2f\n", size, size, ours / base);
-    }
-    benchmark::Shutdown();
-    return 0;
+    bench_ratios::RegisterPair("grid_route_30pct_blocked", OurSide, BaseSide, {256, 1024}, benchmark::kMillisecond);
+    return bench_ratios::Main(argc, argv, "bench_grid_route", {{"grid_route_30pct_blocked", 1.2}});
 }

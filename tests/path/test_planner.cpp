@@ -354,3 +354,56 @@ TEST(AStarPlannerModel, RandomGridsMatchTheReferenceSearches) {
     }
     EXPECT_GT(routes, 60);  // the comparison above ran on enough real routes
 }
+
+// A map large enough that the per-cell table and the node pool live in mapped blocks:
+// the route against Dijkstra, and searches repeated on the same planner (after a search
+// over most of the map and after a short one) must find their cell table clean again.
+TEST(AStarPlannerModel, LargeMapMatchesDijkstraAndRepeats) {
+    // The first of a few seeds whose corners are joined.
+    Grid grid;
+    std::vector<float> costs;
+    float best = -1;
+    for (std::uint32_t seed = 512; seed < 532 && best < 0; ++seed) {
+        std::mt19937 rng(seed);
+        grid = path_test::RandomGrid(rng, 512, 512, 0.2);
+        grid.At(0, 0) = grid.At(1, 0) = grid.At(2, 0) = grid.At(3, 0) = 1;
+        grid.At(511, 511) = 1;
+        costs = path_test::StepCosts(grid);
+        best = path_test::DijkstraCost(costs, 512, 512, {0, 0}, {511, 511});
+    }
+    ASSERT_GT(best, 0);
+
+    AStarPlanner planner;
+    const Outcome out = Plan(planner, ParamsFor(grid, {0, 0}, {511, 511}, 0.0f));
+    ASSERT_TRUE(out.found);
+    EXPECT_EQ(out.cost, best);
+    float sum = 0;
+    for (std::size_t i = 1; i < out.route.size(); ++i) {
+        const Cell a = out.route[i - 1], b = out.route[i];
+        ASSERT_EQ(std::abs(a.first - b.first) + std::abs(a.second - b.second), 1);
+        sum += costs[static_cast<std::size_t>(b.first + b.second * 512)];
+    }
+    EXPECT_EQ(sum, out.cost);
+    EXPECT_GT(out.closedCount, 512u * 512u / 16);  // most of the map: the table is swept whole
+
+    planner.BeginSearch();
+    planner.Search();
+    const Outcome again = Collect(planner);
+    EXPECT_EQ(again.route, out.route);
+    EXPECT_EQ(again.openCount, out.openCount);
+    EXPECT_EQ(again.closedCount, out.closedCount);
+
+    // A short search: its nodes are unmarked one by one.
+    const PlannerParams shortRoute = ParamsFor(grid, {0, 0}, {3, 0}, 0.5f);
+    const Outcome near = Plan(planner, shortRoute);
+    const Outcome expected = path_test::ReferenceAStar(costs, 512, 512, {0, 0}, {3, 0}, 0.5f, false, path_test::DiagonalFactor());
+    EXPECT_EQ(near.route, expected.route);
+    EXPECT_EQ(near.closedCount, expected.closedCount);
+    EXPECT_LT(near.closedCount, 512u * 512u / 16);
+    planner.BeginSearch();
+    planner.Search();
+    const Outcome nearAgain = Collect(planner);
+    EXPECT_EQ(nearAgain.route, expected.route);
+    EXPECT_EQ(nearAgain.openCount, expected.openCount);
+    EXPECT_EQ(nearAgain.closedCount, expected.closedCount);
+}
