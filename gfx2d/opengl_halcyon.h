@@ -8,20 +8,9 @@
 #include <memory>
 
 #include "core/grow_array.h"
+#include "gfx2d/sprite_table.h"
 
 namespace corvane {
-
-// One entry of the sprite table. A free slot has texture sizes -1 and image sizes 0.
-struct SpriteSlot {
-    std::uint32_t texture = 0;
-    std::uint32_t secondTexture = 0;
-    std::int16_t textureWidth = -1;
-    std::int16_t textureHeight = -1;
-    std::int16_t imageWidth = 0;
-    std::int16_t imageHeight = 0;
-    std::int16_t frameWidth = 0;
-    std::int16_t frameHeight = 0;
-};
 
 struct OffscreenTarget {
     std::uint32_t framebuffer = 0;
@@ -53,7 +42,6 @@ struct PolygonVertex {
     float red = 0, green = 0, blue = 0, alpha = 0;
 };
 
-inline constexpr int kSpriteCount = 65536;
 inline constexpr int kBackgroundCount = 8;
 inline constexpr int kOffscreenTargetCount = 32;
 inline constexpr int kFirstFontSprite = 65504;       // fonts 0..31 are sprites 65504..65535
@@ -172,7 +160,7 @@ public:
     // 1 while BindTextures left texture unit 1 off; code that turns it on other than
     // through BindTextures clears this.
     std::uint8_t textureUnit1Off = 0;
-    std::unique_ptr<SpriteSlot[]> sprites;
+    SpriteTable sprites;
     float drawAlpha = 0.0f;
     OffscreenTarget targets[kOffscreenTargetCount];
     std::int32_t currentTarget = -1;

@@ -1,15 +1,16 @@
 #include "platform/desktop/host/host_audio_output.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "core/convert.h"
 #include "platform/desktop/host/host_faults.h"
+#include "platform/desktop/host/host_sdl_mixer.h"
 
 namespace corvane::host {
 
@@ -18,6 +19,8 @@ namespace {
 struct Output {
     int users = 0;
     int rate = 0;
+    SDL_AudioDeviceID device = 0;  // the output while SDL's own callback mixes it
+    bool mixerOwns = false;        // SDL2_mixer holds the output (music was opened)
     std::mutex lock;  // guards the sources against the audio thread
     std::vector<AudioSource*> sources;
     std::vector<double> accumulator;
@@ -29,11 +32,21 @@ Output& TheOutput() {
     return *output;
 }
 
+// Closing the device waits for the audio thread to leave the callback.
+void CloseDevice(Output& o) {
+    if (o.mixerOwns) {
+        MixerLib().Mix_SetPostMix(nullptr, nullptr);
+        MixerLib().Mix_CloseAudio();
+    } else if (o.device != 0) {
+        SDL_CloseAudioDevice(o.device);
+    }
+    o.device = 0;
+    o.mixerOwns = false;
+}
+
 void CloseOutput() {
     Output& o = TheOutput();
-    // Closing the device waits for the audio thread to leave the callback.
-    Mix_SetPostMix(nullptr, nullptr);
-    Mix_CloseAudio();
+    CloseDevice(o);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     o.rate = 0;
     o.users = 0;
@@ -63,6 +76,28 @@ void SDLCALL PostMix(void*, Uint8* stream, int len) {
     }
 }
 
+// Without music nothing else mixes into the stream: it starts silent.
+void SDLCALL MixSources(void*, Uint8* stream, int len) {
+    std::memset(stream, 0, static_cast<std::size_t>(len));
+    PostMix(nullptr, stream, len);
+}
+
+// The same device SDL2_mixer opens (rate, format, channels, 1024-frame buffer, no
+// changes allowed), with SDL's own callback: SDL2_mixer is loaded only for music.
+bool OpenOwnDevice(Output& o) {
+    SDL_AudioSpec want{};
+    want.freq = kAudioOutputRate;
+    want.format = AUDIO_S16LSB;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = MixSources;
+    SDL_AudioSpec have{};
+    o.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (o.device == 0) return false;
+    SDL_PauseAudioDevice(o.device, 0);
+    return true;
+}
+
 }  // namespace
 
 bool AcquireAudioOutput() {
@@ -75,7 +110,7 @@ bool AcquireAudioOutput() {
     }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     // No changes allowed: SDL converts to whatever the hardware runs at.
-    if (Mix_OpenAudioDevice(kAudioOutputRate, AUDIO_S16LSB, 2, 1024, nullptr, 0) != 0) {
+    if (!OpenOwnDevice(o)) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
@@ -83,8 +118,33 @@ bool AcquireAudioOutput() {
     o.users = 1;
     static const bool registered = std::atexit(CloseOutputAtExit) == 0;
     (void)registered;
-    Mix_SetPostMix(PostMix, nullptr);
     return true;
+}
+
+bool AcquireMusicOutput() {
+    if (!AcquireAudioOutput()) return false;
+    Output& o = TheOutput();
+    if (o.mixerOwns) return true;
+    const SdlMixer* mixer = LoadSdlMixer();
+    if (!mixer) {
+        ReleaseAudioOutput();
+        return false;
+    }
+    // SDL2_mixer plays music only on a device it opened itself, and some drivers
+    // offer one output at a time: the output is handed over. The sources keep their
+    // state; they go on from the mixer's first callback.
+    SDL_CloseAudioDevice(o.device);
+    o.device = 0;
+    if (mixer->Mix_OpenAudioDevice(kAudioOutputRate, AUDIO_S16LSB, 2, 1024, nullptr, 0) == 0) {
+        o.mixerOwns = true;
+        mixer->Mix_SetPostMix(PostMix, nullptr);
+        return true;
+    }
+    // No music then; the other sources get their own device back (when even that
+    // fails, they are silent, as after a lost device, until the output closes).
+    OpenOwnDevice(o);
+    ReleaseAudioOutput();
+    return false;
 }
 
 void ReleaseAudioOutput() {

@@ -1,12 +1,11 @@
 #include "platform/desktop/host/host_music.h"
 
-#include <SDL_mixer.h>
-
 #include <algorithm>
 #include <map>
 
 #include "core/convert.h"
 #include "platform/desktop/host/host_audio_output.h"
+#include "platform/desktop/host/host_sdl_mixer.h"
 #include "platform/host_file.h"
 
 namespace corvane::host {
@@ -35,7 +34,7 @@ Music* Find(MusicHandle h) {
     return it == Table().entries.end() ? nullptr : &it->second;
 }
 
-bool Sounding(MusicHandle h) { return h != kNoMusic && Table().sounding == h && Mix_PlayingMusic() != 0; }
+bool Sounding(MusicHandle h) { return h != kNoMusic && Table().sounding == h && MixerLib().Mix_PlayingMusic() != 0; }
 
 int MixerVolume(std::int32_t volume) {
     return static_cast<int>(std::clamp<std::int64_t>(static_cast<std::int64_t>(volume) * MIX_MAX_VOLUME /
@@ -46,13 +45,13 @@ int MixerVolume(std::int32_t volume) {
 // Halts the mixer's music when it is this one's, remembering where it stood.
 void Halt(MusicHandle h, Music& m, bool keepPosition) {
     if (Table().sounding != h) return;
-    if (keepPosition && Mix_PlayingMusic()) {
-        const double at = Mix_GetMusicPosition(m.music);
+    if (keepPosition && MixerLib().Mix_PlayingMusic()) {
+        const double at = MixerLib().Mix_GetMusicPosition(m.music);
         if (at >= 0) m.positionMs = at * 1000.0;
     } else if (keepPosition) {
         m.positionMs = MusicLengthMs(h);  // it played to its end and stays there
     }
-    Mix_HaltMusic();
+    MixerLib().Mix_HaltMusic();
     Table().sounding = kNoMusic;
 }
 
@@ -64,8 +63,8 @@ std::vector<std::int32_t>& MusicVolumeLog() {
 }
 
 MusicHandle OpenMusic(const char* fileName) {
-    if (!fileName || !AcquireAudioOutput()) return kNoMusic;
-    Mix_Music* music = Mix_LoadMUS(NativeFileName(fileName).c_str());
+    if (!fileName || !AcquireMusicOutput()) return kNoMusic;
+    Mix_Music* music = MixerLib().Mix_LoadMUS(NativeFileName(fileName).c_str());
     if (!music) {
         ReleaseAudioOutput();
         return kNoMusic;
@@ -81,7 +80,7 @@ void CloseMusic(MusicHandle h) {
     Music* m = Find(h);
     if (!m) return;
     Halt(h, *m, false);
-    Mix_FreeMusic(m->music);
+    MixerLib().Mix_FreeMusic(m->music);
     Table().entries.erase(h);
     ReleaseAudioOutput();
 }
@@ -89,7 +88,7 @@ void CloseMusic(MusicHandle h) {
 std::int32_t MusicLengthMs(MusicHandle h) {
     Music* m = Find(h);
     if (!m) return 0;
-    const double seconds = Mix_MusicDuration(m->music);
+    const double seconds = MixerLib().Mix_MusicDuration(m->music);
     return seconds > 0 ? ClampToInt32(seconds * 1000.0, 0, INT32_MAX, 0) : 0;
 }
 
@@ -104,9 +103,9 @@ std::int32_t PlayMusic(MusicHandle h) {
     // Music that played to its end stays there until it is moved to the start.
     const std::int32_t length = MusicLengthMs(h);
     if (length > 0 && m->positionMs >= length) return 0;
-    Mix_VolumeMusic(MixerVolume(m->volume));
-    const int failed = m->positionMs > 0 ? Mix_FadeInMusicPos(m->music, 1, 0, m->positionMs / 1000.0)
-                                         : Mix_PlayMusic(m->music, 1);
+    MixerLib().Mix_VolumeMusic(MixerVolume(m->volume));
+    const int failed = m->positionMs > 0 ? MixerLib().Mix_FadeInMusicPos(m->music, 1, 0, m->positionMs / 1000.0)
+                                         : MixerLib().Mix_PlayMusic(m->music, 1);
     if (failed != 0) return 1;
     t.sounding = h;
     return 0;
@@ -130,7 +129,7 @@ void SetMusicVolumeLevel(MusicHandle h, std::int32_t volume) {
     if (!m) return;
     MusicVolumeLog().push_back(volume);
     m->volume = volume;
-    if (Table().sounding == h) Mix_VolumeMusic(MixerVolume(volume));
+    if (Table().sounding == h) MixerLib().Mix_VolumeMusic(MixerVolume(volume));
 }
 
 bool MusicPlaying(MusicHandle h) { return Find(h) && Sounding(h); }
@@ -139,7 +138,7 @@ double MusicPositionMs(MusicHandle h) {
     Music* m = Find(h);
     if (!m) return 0;
     if (Sounding(h)) {
-        const double at = Mix_GetMusicPosition(m->music);
+        const double at = MixerLib().Mix_GetMusicPosition(m->music);
         return at >= 0 ? at * 1000.0 : 0;
     }
     return m->positionMs;

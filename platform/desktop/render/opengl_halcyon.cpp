@@ -19,8 +19,7 @@ void InitPolygonBuffer() {
 }
 
 OpenGLHalcyon::OpenGLHalcyon()
-    : sprites(new SpriteSlot[kSpriteCount]()),
-      alphaMasks(new std::unique_ptr<std::uint8_t[]>[kSpriteCount]()) {
+    : alphaMasks(new std::unique_ptr<std::uint8_t[]>[kSpriteCount]()) {
     InitPerformanceClock();
     nextFrameTime = FrameClockNow();
     smoothing = 1;
@@ -59,6 +58,8 @@ void OpenGLHalcyon::SetScreenSize(std::int32_t w, std::int32_t h) {
 
 void OpenGLHalcyon::FreeSprite(std::int32_t sprite) {
     if (sprite < 0 || sprite >= kSpriteCount) return;
+    alphaMasks[sprite].reset();
+    if (!sprites.Made(sprite)) return;  // never written: free already
     SpriteSlot& s = sprites[sprite];
     if (texturesCreated) {
         glDeleteTextures(1, &s.texture);
@@ -70,12 +71,13 @@ void OpenGLHalcyon::FreeSprite(std::int32_t sprite) {
     s.textureHeight = -1;
     s.imageWidth = 0;
     s.imageHeight = 0;
-    alphaMasks[sprite].reset();
 }
 
 // Every sprite and background texture goes; the slots become free.
 void OpenGLHalcyon::ReleaseSlotTextures() {
     for (int i = 0; i < kSpriteCount; ++i) {
+        alphaMasks[i].reset();
+        if (!sprites.Made(i)) continue;  // never written: free already
         SpriteSlot& s = sprites[i];
         if (texturesCreated && (s.texture || s.secondTexture)) {
             glDeleteTextures(1, &s.texture);
@@ -87,7 +89,6 @@ void OpenGLHalcyon::ReleaseSlotTextures() {
         s.textureHeight = -1;
         s.imageWidth = 0;
         s.imageHeight = 0;
-        alphaMasks[i].reset();
     }
     for (BackgroundSlot& b : backgrounds) {
         if (texturesCreated) {

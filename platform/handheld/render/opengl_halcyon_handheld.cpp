@@ -28,7 +28,7 @@ void ResetRendererClock() {
     tables->clockStartMicroseconds = static_cast<std::int32_t>(now.tv_usec);
 }
 
-OpenGLHalcyon::OpenGLHalcyon() : sprites(new SpriteSlot[kSpriteCount]()) {
+OpenGLHalcyon::OpenGLHalcyon() {
     textVertices.growthStep = 128;
     textVertices.initialCapacity = 512;
     // One renderer at a time: a second one takes the tables over afresh.
@@ -96,13 +96,16 @@ void OpenGLHalcyon::SetViewport2D(std::int32_t x, std::int32_t y, std::int32_t w
 
 void OpenGLHalcyon::FreeSprite(std::int32_t sprite) {
     if (sprite < 0 || sprite >= kSpriteCount || !sprites) return;
-    SpriteSlot& s = sprites[sprite];
-    s.texture = 0;
-    s.secondTexture = 0;
-    s.textureWidth = -1;
-    s.textureHeight = -1;
-    s.imageWidth = 0;
-    s.imageHeight = 0;
+    // A slot never written is free already.
+    if (sprites.Made(sprite)) {
+        SpriteSlot& s = sprites[sprite];
+        s.texture = 0;
+        s.secondTexture = 0;
+        s.textureWidth = -1;
+        s.textureHeight = -1;
+        s.imageWidth = 0;
+        s.imageHeight = 0;
+    }
     if (tables) tables->sprites[sprite].Release();
 }
 
