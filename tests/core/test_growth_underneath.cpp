@@ -62,14 +62,17 @@ TEST(GrowthUnderneath, GrowArrayKeepsItsRuleCapacitiesOverManyAppends) {
     }
 }
 
+constexpr const char* kLongFirst = "the first element, longer than a short text";
+
 TEST(GrowthUnderneath, GrowArrayMovesItsElementsWhenItGrows) {
     GrowArray<RuntimeString> a;
-    a.Append(RuntimeString("first"));
+    // Long enough to live in a heap buffer, whose address shows a move.
+    a.Append(RuntimeString(kLongFirst));
     const char* firstText = a.data[0].CStr();
     for (int i = 1; i < 5000; ++i) a.Append(RuntimeString(Word(i).c_str()));
     // Moved, the first element still owns the buffer it was made with.
     EXPECT_EQ(a.data[0].CStr(), firstText);
-    EXPECT_STREQ(a.data[0].CStr(), "first");
+    EXPECT_STREQ(a.data[0].CStr(), kLongFirst);
     for (int i = 1; i < 5000; ++i) ASSERT_STREQ(a.data[i].CStr(), Word(i).c_str());
 
     GrowArray<Counted> c;
@@ -106,7 +109,7 @@ TEST(GrowthUnderneath, GrowArrayPlacesPastTheCountAreFreshAfterGrowth) {
 
 TEST(GrowthUnderneath, RuntimeArrayAppendsKeepTheStepsOf64AndMoveTheElements) {
     RuntimeArray<RuntimeString> a;
-    a.Append(RuntimeString("first"));
+    a.Append(RuntimeString(kLongFirst));
     const char* firstText = a.At(0).CStr();
     for (int i = 1; i < 3000; ++i) {
         a.Append(RuntimeString(Word(i).c_str()));
