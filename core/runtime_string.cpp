@@ -209,41 +209,11 @@ std::uint32_t WriteNumberText(double value, char* out) noexcept {
     return StripFractionZeros(out, static_cast<std::uint32_t>(len));
 }
 
-RuntimeString::RuntimeString(const RuntimeString& other) : RuntimeString() {
-    Reserve(other.length);
-    CopyText(0, other.buffer, other.length);
-    length = other.length;
-}
-
-RuntimeString::RuntimeString(RuntimeString&& other) noexcept
-    : buffer(other.buffer), length(other.length), limit(other.limit) {
-    if (other.IsLocal()) {
-        std::memcpy(local, other.local, kLocalBytes);
-        buffer = local;
-    }
-    other.buffer = const_cast<char*>(kSharedEmptyText);
-    other.length = 0;
-    other.limit = 0;
-}
-
-RuntimeString::RuntimeString(const char* text) : RuntimeString() {
-    const std::uint32_t n = TextLength(text);
-    Reserve(n);
-    if (n) std::memcpy(buffer, text, n);
-    buffer[n] = '\0';
-    length = n;
-}
-
 RuntimeString::RuntimeString(std::int32_t value) : RuntimeString() { Assign(value); }
 RuntimeString::RuntimeString(float value) : RuntimeString() { Assign(value); }
 RuntimeString::RuntimeString(double value) : RuntimeString() { Assign(value); }
 
-RuntimeString::~RuntimeString() {
-    if (OwnsBuffer() && !IsLocal()) ReleaseStorage(buffer);
-    buffer = nullptr;
-    limit = 0;
-    length = 0;
-}
+void RuntimeString::ReleaseHeapBuffer(char* buffer) noexcept { ReleaseStorage(buffer); }
 
 void RuntimeString::SetHeapCapacity(std::uint32_t capacity) noexcept {
     std::memcpy(buffer - 4, &capacity, sizeof capacity);
@@ -268,7 +238,7 @@ RuntimeString& RuntimeString::Assign(const char* text) {
     return *this;
 }
 
-RuntimeString& RuntimeString::Assign(const RuntimeString& other) {
+RuntimeString& RuntimeString::AssignGrowing(const RuntimeString& other) {
     const std::uint32_t n = other.length;
     Reserve(n);
     CopyText(0, other.buffer, n);

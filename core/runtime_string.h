@@ -23,22 +23,68 @@ class RuntimeString {
 public:
     // Empty, sharing the empty text; allocates nothing.
     constexpr RuntimeString() noexcept : buffer(const_cast<char*>(kSharedEmptyText)) {}
-    RuntimeString(const RuntimeString& other);
+    RuntimeString(const RuntimeString& other) : RuntimeString() {
+        const std::uint32_t n = other.length;
+        if (n < kLocalBytes && !HasZeroByte(other.buffer, n)) {
+            StartLocal();
+            std::memcpy(local, other.buffer, n);
+            length = n;
+            return;
+        }
+        Assign(other);
+    }
     // Takes over the other string's buffer; the other string is left empty.
-    RuntimeString(RuntimeString&& other) noexcept;
+    RuntimeString(RuntimeString&& other) noexcept
+        : buffer(other.buffer), length(other.length), limit(other.limit) {
+        if (other.IsLocal()) {
+            std::memcpy(local, other.local, kLocalBytes);
+            buffer = local;
+        }
+        other.buffer = const_cast<char*>(kSharedEmptyText);
+        other.length = 0;
+        other.limit = 0;
+    }
     // A null text counts as an empty text.
-    RuntimeString(const char* text);  // NOLINT: texts convert implicitly, as in the language
+    RuntimeString(const char* text) : RuntimeString() {  // NOLINT: texts convert implicitly, as in the language
+        const std::size_t n = text ? std::strlen(text) : 0;
+        if (n < kLocalBytes) {
+            StartLocal();
+            std::memcpy(local, text ? text : kSharedEmptyText, n);
+            length = static_cast<std::uint32_t>(n);
+            return;
+        }
+        Assign(text);
+    }
     // Decimal text of the value.
     explicit RuntimeString(std::int32_t value);
     // Number text form of the value widened to a double.
     explicit RuntimeString(float value);
     // Number text form of the value.
     explicit RuntimeString(double value);
-    ~RuntimeString();
+    ~RuntimeString() {
+        if (OwnsBuffer() && !IsLocal()) ReleaseHeapBuffer(buffer);
+    }
 
     // Assignment reuses the buffer: it never releases it or lowers the capacity.
     RuntimeString& Assign(const char* text);
-    RuntimeString& Assign(const RuntimeString& other);
+    RuntimeString& Assign(const RuntimeString& other) {
+        const std::uint32_t n = other.length;
+        if (n < limit && !HasZeroByte(other.buffer, n)) {
+            // Fits as it is; the source may be this very string.
+            char* p = buffer;
+            std::memmove(p, other.buffer, n);
+            p[n] = '\0';
+            length = n;
+            return *this;
+        }
+        if (!OwnsBuffer() && n < kLocalBytes && !HasZeroByte(other.buffer, n)) {
+            StartLocal();
+            std::memcpy(local, other.buffer, n);
+            length = n;
+            return *this;
+        }
+        return AssignGrowing(other);
+    }
     RuntimeString& Assign(std::int32_t value);
     RuntimeString& Assign(float value);
     RuntimeString& Assign(double value);
@@ -162,6 +208,15 @@ private:
     // Copies n bytes of text up to its first zero byte to `at`, zero-filling the rest.
     void CopyText(std::uint32_t at, const char* text, std::uint32_t n) noexcept;
 
+    // An empty string takes the local bytes (all zero: bytes never written read as
+    // zero) and the capacity 512, as Reserve of a short text gives.
+    void StartLocal() noexcept {
+        std::memset(local, 0, kLocalBytes);
+        buffer = local;
+        limit = kLocalBytes;
+    }
+    RuntimeString& AssignGrowing(const RuntimeString& other);
+    static void ReleaseHeapBuffer(char* buffer) noexcept;
     // Records the capacity of a heap buffer and the limit that follows.
     void SetHeapCapacity(std::uint32_t capacity) noexcept;
 
