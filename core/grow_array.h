@@ -9,6 +9,11 @@
 // kilobytes, so that appending stays amortised O(1) whatever the step: a growth then
 // only constructs the new places. Smaller arrays get a new block at every growth, as
 // they always did. Elements change blocks by moving, not copying.
+//
+// An element type may opt in to having its places past the count made only when
+// first reached through operator[] or Append (GrowArrayBuildsOnDemand): a place not
+// yet made reads as a fresh default, which is what it would hold. Such arrays are
+// used through operator[] and Append only, never through `data` past the count.
 #pragma once
 
 #include <algorithm>
@@ -24,8 +29,15 @@ namespace corvane {
 // A block for a growable array could not be had: ends the program with RuntimeError 7.
 [[noreturn]] void GrowArrayStorageFailed();
 
+// Element types whose arrays make their places past the count on demand; for the
+// lists that hold a large capacity of big elements and use few of them.
+template <typename T>
+struct GrowArrayBuildsOnDemand : std::false_type {};
+
 template <typename T>
 struct GrowArray {
+    static constexpr bool kOnDemand = GrowArrayBuildsOnDemand<T>::value;
+
     T* data = nullptr;
     std::int32_t count = 0;
     std::int32_t capacity = 0;
@@ -33,6 +45,9 @@ struct GrowArray {
     std::int32_t initialCapacity = 512;
     // Places in the storage under `data`; those from `capacity` on are not constructed.
     std::int32_t allocated = 0;
+    // Places from 0 up to here are constructed: `capacity`, or for on-demand element
+    // types at least `count`.
+    std::int32_t built = 0;
 
     GrowArray() = default;
     GrowArray(const GrowArray& other) { CopyFrom(other); }
@@ -43,11 +58,13 @@ struct GrowArray {
           capacity(other.capacity),
           growthStep(other.growthStep),
           initialCapacity(other.initialCapacity),
-          allocated(other.allocated) {
+          allocated(other.allocated),
+          built(other.built) {
         other.data = nullptr;
         other.count = 0;
         other.capacity = 0;
         other.allocated = 0;
+        other.built = 0;
     }
     GrowArray& operator=(const GrowArray& other) {
         if (this != &other) CopyFrom(other);
@@ -78,12 +95,19 @@ struct GrowArray {
         if (data != nullptr && grown <= allocated && !SmallInUse()) {
             // Room enough underneath: the places past the elements in use become fresh
             // defaults, as in a new block, and the new places are constructed.
+            if constexpr (kOnDemand) {
+                for (std::int32_t i = built; i > count; --i) std::destroy_at(data + i - 1);
+                built = std::min(built, count);
+                capacity = grown;
+                return true;
+            }
             for (std::int32_t i = count; i < capacity; ++i) {
                 std::destroy_at(data + i);
                 ::new (static_cast<void*>(data + i)) T();
             }
             for (std::int32_t i = capacity; i < grown; ++i) ::new (static_cast<void*>(data + i)) T();
             capacity = grown;
+            built = grown;
             return true;
         }
         std::int64_t room = grown;
@@ -93,11 +117,13 @@ struct GrowArray {
         if (block == nullptr) return false;
         const std::int32_t kept = data != nullptr ? count : 0;
         for (std::int32_t i = 0; i < kept; ++i) MoveInto(block + i, data[i]);
-        for (std::int32_t i = kept; i < grown; ++i) ::new (static_cast<void*>(block + i)) T();
+        const std::int32_t made = kOnDemand ? kept : grown;
+        for (std::int32_t i = kept; i < made; ++i) ::new (static_cast<void*>(block + i)) T();
         ReleaseBlock();
         data = block;
         capacity = grown;
         allocated = static_cast<std::int32_t>(room);
+        built = made;
         return true;
     }
 
@@ -108,9 +134,9 @@ struct GrowArray {
             T saved;
             saved = value;
             Reserve(count + 1);
-            Replace(data[count], saved);  // a fresh place after the growth
+            Replace((*this)[count], saved);  // a fresh place after the growth
         } else {
-            data[count] = value;
+            (*this)[count] = value;
         }
         ++count;
     }
@@ -124,9 +150,9 @@ struct GrowArray {
         if (capacity <= count + 1) {
             T saved(std::move(value));
             Reserve(count + 1);
-            Replace(data[count], saved);
+            Replace((*this)[count], saved);
         } else {
-            Replace(data[count], value);
+            Replace((*this)[count], value);
         }
         ++count;
     }
@@ -135,8 +161,8 @@ struct GrowArray {
     void CopyFrom(const GrowArray& other) {
         if (this == &other) return;
         Reserve(other.capacity);
+        for (std::int32_t i = 0; i < other.count; ++i) (*this)[i] = other[i];
         count = other.count;
-        for (std::int32_t i = 0; i < count; ++i) data[i] = other.data[i];
     }
 
     // Destroys every element and releases the block; the growth rule stays.
@@ -146,10 +172,24 @@ struct GrowArray {
         count = 0;
         capacity = 0;
         allocated = 0;
+        built = 0;
     }
 
-    T& operator[](std::int32_t i) { return data[i]; }
-    const T& operator[](std::int32_t i) const { return data[i]; }
+    T& operator[](std::int32_t i) {
+        if constexpr (kOnDemand) {
+            while (built <= i) {
+                ::new (static_cast<void*>(data + built)) T();
+                ++built;
+            }
+        }
+        return data[i];
+    }
+    const T& operator[](std::int32_t i) const {
+        if constexpr (kOnDemand) {
+            if (i >= built) return FreshDefault();
+        }
+        return data[i];
+    }
 
 private:
     // Elements in use that fit in a few kilobytes are cheaper to move than to keep room for.
@@ -174,10 +214,16 @@ private:
         }
     }
 
+    // What a place not yet made holds.
+    static const T& FreshDefault() {
+        static const T fresh{};
+        return fresh;
+    }
+
     // Destroys the constructed elements, last first, and frees the storage.
     void ReleaseBlock() {
         if (data == nullptr) return;
-        for (std::int32_t i = capacity; i > 0; --i) std::destroy_at(data + i - 1);
+        for (std::int32_t i = built; i > 0; --i) std::destroy_at(data + i - 1);
         ::operator delete(static_cast<void*>(data));
     }
 };
