@@ -12,8 +12,9 @@
 //
 // An element type may opt in to having its places past the count made only when
 // first reached through operator[] or Append (GrowArrayBuildsOnDemand): a place not
-// yet made reads as a fresh default, which is what it would hold. Such arrays are
-// used through operator[] and Append only, never through `data` past the count.
+// yet made reads as a fresh default, which is what it would hold, and has no storage
+// yet. Such arrays are used through operator[] and Append only, never through `data`,
+// and a reference from the non-const operator[] lasts until the next place is made.
 #pragma once
 
 #include <algorithm>
@@ -92,15 +93,17 @@ struct GrowArray {
         }
         if (newCapacity > INT32_MAX) return false;
         const auto grown = static_cast<std::int32_t>(newCapacity);
+        if constexpr (kOnDemand) {
+            // The places past the elements in use become fresh defaults, as in a new
+            // block: unmade again. Storage comes as places are made.
+            for (std::int32_t i = built; i > count; --i) std::destroy_at(data + i - 1);
+            built = std::min(built, count);
+            capacity = grown;
+            return true;
+        }
         if (data != nullptr && grown <= allocated && !SmallInUse()) {
             // Room enough underneath: the places past the elements in use become fresh
             // defaults, as in a new block, and the new places are constructed.
-            if constexpr (kOnDemand) {
-                for (std::int32_t i = built; i > count; --i) std::destroy_at(data + i - 1);
-                built = std::min(built, count);
-                capacity = grown;
-                return true;
-            }
             for (std::int32_t i = count; i < capacity; ++i) {
                 std::destroy_at(data + i);
                 ::new (static_cast<void*>(data + i)) T();
@@ -117,19 +120,19 @@ struct GrowArray {
         if (block == nullptr) return false;
         const std::int32_t kept = data != nullptr ? count : 0;
         for (std::int32_t i = 0; i < kept; ++i) MoveInto(block + i, data[i]);
-        const std::int32_t made = kOnDemand ? kept : grown;
-        for (std::int32_t i = kept; i < made; ++i) ::new (static_cast<void*>(block + i)) T();
+        for (std::int32_t i = kept; i < grown; ++i) ::new (static_cast<void*>(block + i)) T();
         ReleaseBlock();
         data = block;
         capacity = grown;
         allocated = static_cast<std::int32_t>(room);
-        built = made;
+        built = grown;
         return true;
     }
 
     void Append(const T& value) {
         if (count == INT32_MAX) GrowArrayStorageFailed();
-        if (capacity <= count + 1) {
+        // Making the place may move the elements, `value` among them.
+        if (capacity <= count + 1 || (kOnDemand && count >= allocated)) {
             // `value` may be an element of the block that Reserve is about to replace.
             T saved;
             saved = value;
@@ -147,7 +150,7 @@ struct GrowArray {
         requires std::is_move_constructible_v<T>
     {
         if (count == INT32_MAX) GrowArrayStorageFailed();
-        if (capacity <= count + 1) {
+        if (capacity <= count + 1 || (kOnDemand && count >= allocated)) {
             T saved(std::move(value));
             Reserve(count + 1);
             Replace((*this)[count], saved);
@@ -177,10 +180,7 @@ struct GrowArray {
 
     T& operator[](std::int32_t i) {
         if constexpr (kOnDemand) {
-            while (built <= i) {
-                ::new (static_cast<void*>(data + built)) T();
-                ++built;
-            }
+            if (i >= built) MakeThrough(i);
         }
         return data[i];
     }
@@ -212,6 +212,24 @@ private:
         } else {
             place = from;
         }
+    }
+
+    // Makes the places up to i (below the capacity), with storage for them.
+    void MakeThrough(std::int32_t i) {
+        if (i >= allocated) {
+            // Geometric, whatever the growth step of the capacity.
+            const std::int64_t room = std::min<std::int64_t>(
+                INT32_MAX, std::max<std::int64_t>({i + 1, 2 * static_cast<std::int64_t>(allocated), 4}));
+            T* block = static_cast<T*>(::operator new(static_cast<std::size_t>(room) * sizeof(T), std::nothrow));
+            if (block == nullptr) GrowArrayStorageFailed();
+            for (std::int32_t k = 0; k < built; ++k) MoveInto(block + k, data[k]);
+            const std::int32_t made = built;
+            ReleaseBlock();
+            data = block;
+            built = made;
+            allocated = static_cast<std::int32_t>(room);
+        }
+        for (; built <= i; ++built) ::new (static_cast<void*>(data + built)) T();
     }
 
     // What a place not yet made holds.
