@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/grow_array.h"
@@ -35,6 +37,29 @@ struct Counted {
         return *this;
     }
 };
+
+// Counts the live elements, so a test can tell which places of an array are made.
+struct Made {
+    static inline int live = 0;
+    RuntimeString text;
+    Made() { ++live; }
+    explicit Made(const char* t) : text(t) { ++live; }
+    Made(const Made& o) : text(o.text) { ++live; }
+    Made(Made&& o) noexcept : text(std::move(o.text)) { ++live; }
+    Made& operator=(const Made& o) {
+        text = o.text;
+        return *this;
+    }
+    ~Made() { --live; }
+};
+
+}  // namespace
+
+// Arrays of Made make their places past the count on demand.
+template <>
+struct corvane::GrowArrayBuildsOnDemand<Made> : std::true_type {};
+
+namespace {
 
 // The growth rule of GrowArray, applied step by step from the rule's own words.
 std::int32_t RuleCapacity(std::int32_t capacity, std::int32_t n, std::int32_t step, std::int32_t initial) {
@@ -263,4 +288,143 @@ TEST(GrowthUnderneath, BytesAnywhereBelowTheCapacityOfAShortStringCanBeSetAndRea
     t.RecountLength();
     EXPECT_EQ(t.Length(), 512u);
     EXPECT_EQ(std::string(t.CStr()), std::string(512, 'k'));
+}
+
+TEST(GrowthUnderneath, TextsEitherSideOfTheShortLimitBehaveAlike) {
+    for (const std::size_t n : {0u, 1u, 7u, 14u, 15u, 16u, 17u, 31u, 40u, 600u}) {
+        std::string text;
+        for (std::size_t i = 0; i < n; ++i) text += static_cast<char>('a' + i % 26);
+        const std::uint32_t capacity = n < 512 ? 512u : 1024u;
+
+        RuntimeString made(text.c_str());
+        EXPECT_EQ(std::string(made.CStr()), text) << n;
+        EXPECT_EQ(made.Length(), n);
+        EXPECT_EQ(made.Capacity(), capacity) << n;
+
+        RuntimeString copy(made);
+        EXPECT_EQ(std::string(copy.CStr()), text) << n;
+        EXPECT_EQ(copy.Capacity(), capacity) << n;
+
+        // The moved-to string holds its own text, not the source object's bytes.
+        RuntimeString moved(std::move(copy));
+        const auto at = reinterpret_cast<std::uintptr_t>(moved.CStr());
+        const auto sourceStart = reinterpret_cast<std::uintptr_t>(&copy);
+        EXPECT_FALSE(n > 0 && at >= sourceStart && at < sourceStart + sizeof copy) << n;
+        copy = "overwritten";
+        EXPECT_EQ(std::string(moved.CStr()), text) << n;
+        EXPECT_EQ(moved.Capacity(), capacity) << n;
+
+        RuntimeString assigned;
+        assigned = made;
+        EXPECT_EQ(std::string(assigned.CStr()), text) << n;
+        EXPECT_EQ(assigned.Capacity(), capacity) << n;
+
+        // Grown a byte at a time from empty: the capacity follows the length alone.
+        RuntimeString grown;
+        for (std::size_t i = 0; i < n; ++i) {
+            const char piece[2] = {text[i], '\0'};
+            grown += piece;
+            ASSERT_EQ(grown.Capacity(), (i + 1) / 512 * 512 + 512) << n << " " << i;
+        }
+        EXPECT_EQ(std::string(grown.CStr()), text) << n;
+
+        // Itself appended, and a piece of its own text appended, across the limit.
+        RuntimeString twice(text.c_str());
+        twice += twice;
+        EXPECT_EQ(std::string(twice.CStr()), text + text) << n;
+        RuntimeString tail(text.c_str());
+        tail += tail.CStr() + n / 2;
+        EXPECT_EQ(std::string(tail.CStr()), text + text.substr(n / 2)) << n;
+    }
+}
+
+TEST(GrowthUnderneath, AShortStringGoesLongAndBackKeepingItsCapacity) {
+    RuntimeString s("abc");
+    ASSERT_EQ(s.Capacity(), 512u);
+    const std::string longer(700, 'l');
+    s += longer.c_str();
+    EXPECT_EQ(s.Capacity(), 1024u);
+    EXPECT_EQ(std::string(s.CStr()), "abc" + longer);
+    s = "xy";  // assignment never lowers the capacity
+    EXPECT_STREQ(s.CStr(), "xy");
+    EXPECT_EQ(s.Capacity(), 1024u);
+    s += "z";
+    EXPECT_STREQ(s.CStr(), "xyz");
+
+    // An exact buffer for a short text, then growth from it.
+    RuntimeString e("abc");
+    e.AssignExact("hello");
+    EXPECT_EQ(e.Capacity(), 6u);
+    EXPECT_STREQ(e.CStr(), "hello");
+    e += "!";
+    EXPECT_EQ(e.Capacity(), 512u);
+    EXPECT_STREQ(e.CStr(), "hello!");
+    e.AssignExact(e.CStr() + 1);  // its own text
+    EXPECT_STREQ(e.CStr(), "ello!");
+    EXPECT_EQ(e.Capacity(), 6u);
+}
+
+TEST(GrowthUnderneath, GetBufferOnAShortStringKeepsItsTextAndGivesZeroedRoom) {
+    RuntimeString s("short");
+    char* p = s.GetBuffer(20);
+    ASSERT_EQ(s.Capacity(), 512u);
+    EXPECT_STREQ(p, "short");
+    std::memcpy(p + 5, " and longer than before", 24);
+    s.RecountLength();
+    EXPECT_STREQ(s.CStr(), "short and longer than before");
+    EXPECT_EQ(s.Length(), 28u);
+    EXPECT_EQ(s.CharAt(27), 'e');
+    EXPECT_EQ(s.CharAt(400), 0);
+
+    // Setting a byte past the short storage keeps the text and the length.
+    RuntimeString t("tiny");
+    t.SetCharAt(100, 'q');
+    EXPECT_EQ(t.CharAt(100), 'q');
+    EXPECT_EQ(t.CharAt(50), 0);
+    EXPECT_STREQ(t.CStr(), "tiny");
+    EXPECT_EQ(t.Capacity(), 512u);
+}
+
+TEST(GrowthUnderneath, OnDemandPlacesReadAsFreshAndKeepTheGrowthRule) {
+    Made::live = 0;
+    int base = 0;
+    {
+        GrowArray<Made> a;
+        a.Reserve(0);
+        EXPECT_EQ(a.capacity, 512);
+        EXPECT_EQ(Made::live, 0);  // no place made yet
+        EXPECT_STREQ(std::as_const(a)[300].text.CStr(), "");
+        EXPECT_EQ(std::as_const(a)[300].text.Capacity(), 0u);
+        base = Made::live;  // the one fresh default that unmade places read as
+        EXPECT_LE(base, 1);
+
+        std::int32_t expected = 512;
+        for (int i = 0; i < 3000; ++i) {
+            expected = RuleCapacity(expected, a.count + 1, 128, 512);
+            a.Append(Made(Word(i).c_str()));
+            ASSERT_EQ(a.capacity, expected) << i;
+        }
+        EXPECT_EQ(Made::live, base + 3000);
+        for (int i = 0; i < 3000; ++i) ASSERT_STREQ(a[i].text.CStr(), Word(i).c_str()) << i;
+
+        // Elements of the same array appended while their storage must grow.
+        for (int i = 0; i < 3000; ++i) a.Append(a[i]);
+        for (int i = 0; i < 6000; ++i) ASSERT_STREQ(a[i].text.CStr(), Word(i % 3000).c_str()) << i;
+
+        // Removed the way users do it, then grown: places past the count are fresh.
+        a.count = 1000;
+        a.Reserve(a.capacity);
+        EXPECT_EQ(Made::live, base + 1000);
+        EXPECT_STREQ(std::as_const(a)[1500].text.CStr(), "");
+        EXPECT_STREQ(a[1500].text.CStr(), "");
+        EXPECT_EQ(Made::live, base + 1501);
+
+        GrowArray<Made> b(a);
+        EXPECT_EQ(b.capacity, RuleCapacity(0, a.capacity, 128, 512));
+        ASSERT_EQ(b.count, 1000);
+        for (int i = 0; i < 1000; ++i) ASSERT_STREQ(b[i].text.CStr(), Word(i).c_str()) << i;
+        b.Clear();
+        EXPECT_EQ(b.capacity, 0);
+    }
+    EXPECT_EQ(Made::live, base);
 }
