@@ -63,8 +63,8 @@ test-fuzz: build-asan
 test: test-release test-asan test-fuzz
 
 # Every benchmark program in the build folder, then one table of the ratios they
-# recorded. The string, codec and INI programs run a second time with glibc's mmap and trim
-# thresholds raised, so the allocator's share in their 1 MB and 16 MB figures shows.
+# recorded. The string, container, codec and INI programs run a second time with glibc's
+# mmap and trim thresholds raised, so the allocator's share in their large figures shows.
 BENCH_SUMMARY = $(abspath $(BUILD_DIR))/bench-summary.tsv
 BENCH_ARGS    ?=
 BENCH_RAISED  = GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=1073741824 \
@@ -78,7 +78,7 @@ bench: build
 	        grep -q "^$$(basename $$b)	" $(BENCH_SUMMARY) 2>/dev/null || \
 	            printf "%s\t(no ratio recorded)\t-\t-\t-\n" "$$(basename $$b)" >> $(BENCH_SUMMARY); \
 	    done; \
-	    for b in bench_core_strings bench_files_codec bench_ini_load; do \
+	    for b in bench_core_strings bench_containers bench_files_codec bench_ini_load; do \
 	        p=$$(find $(BUILD_DIR) -type f -name "$$b" -perm -u+x | head -n 1); \
 	        [ -n "$$p" ] && { echo "=== $$p (allocator thresholds raised)"; $(BENCH_RAISED) "$$p" $(BENCH_ARGS) || status=1; }; \
 	    done; exit $$status'
