@@ -40,8 +40,23 @@ constexpr std::size_t kLargestCachedBlock = 512;
 constexpr int kCachedSizes = 5;  // blocks of 32, 64, 128, 256 and 512 bytes
 constexpr std::uint32_t kCachedBlocks = 256;
 
+// Blocks from here on are whole pages and grow by half: powers of two would put a 16 MB
+// text in a 32 MB block, which glibc always maps afresh (its largest mmap threshold).
+constexpr std::uint64_t kLargeBlock = 1 << 20;
+constexpr std::uint64_t kPage = 4096;
+
 std::size_t BlockFor(std::uint64_t need) {
-    return static_cast<std::size_t>(std::bit_ceil(std::max<std::uint64_t>(need + kHeader, kSmallestBlock)));
+    const std::uint64_t bytes = std::max<std::uint64_t>(need + kHeader, kSmallestBlock);
+    if (bytes > kLargeBlock) return static_cast<std::size_t>((bytes + kPage - 1) / kPage * kPage);
+    return static_cast<std::size_t>(std::bit_ceil(bytes));
+}
+
+// Storage for a text outgrowing `storage` bytes: geometric, so that a text growing step
+// by step is moved O(log n) times.
+std::uint64_t GrownStorage(std::uint64_t storage) {
+    // The usable size of a block must still fit in its 32-bit header field.
+    if (storage + kHeader >= kLargeBlock) return std::min<std::uint64_t>(storage + storage / 2, 0xFFFFFFFFu - kPage);
+    return 2 * (storage + kHeader) - kHeader;
 }
 
 int CacheIndex(std::size_t block) { return std::countr_zero(block) - std::countr_zero(kSmallestBlock); }
@@ -328,14 +343,13 @@ void RuntimeString::Grow(std::uint32_t n, std::uint64_t need) {
         buffer = AllocateStorage(need);
         buffer[0] = '\0';
     } else if (need > StorageSize()) {
-        // At least double, so that a text growing step by step is moved O(log n) times.
-        const std::uint64_t doubled = 2 * (static_cast<std::uint64_t>(StorageSize()) + kHeader) - kHeader;
+        const std::uint64_t grownStorage = GrownStorage(StorageSize());
         if (IsLocal()) {
-            char* block = AllocateStorage(std::max(need, doubled));
+            char* block = AllocateStorage(std::max(need, grownStorage));
             std::memcpy(block, local, kLocalBytes);
             buffer = block;
         } else {
-            buffer = ResizeStorage(buffer, std::max(need, doubled));
+            buffer = ResizeStorage(buffer, std::max(need, grownStorage));
         }
     } else if (IsLocal()) {
         // A local text keeps the capacity 512: a larger one needs a heap buffer.

@@ -229,6 +229,30 @@ TEST(GrowthUnderneath, TwoStringsGrowingSideBySideKeepTheirTextsAndCapacities) {
     EXPECT_EQ(std::string(a.CStr()), ea + ea);
 }
 
+TEST(GrowthUnderneath, StringsOfSeveralMegabytesGrowingSideBySideKeepTheirTexts) {
+    RuntimeString a;
+    RuntimeString b;
+    std::string ea;
+    std::string eb;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string pa(1000 + i % 7, static_cast<char>('a' + i % 26));
+        const std::string pb(999, static_cast<char>('A' + i % 26));
+        a += pa.c_str();
+        b += pb.c_str();
+        ea += pa;
+        eb += pb;
+        ASSERT_EQ(a.Capacity(), ea.size() / 512 * 512 + 512) << i;
+        ASSERT_EQ(b.Capacity(), eb.size() / 512 * 512 + 512) << i;
+    }
+    EXPECT_EQ(std::string(a.CStr()), ea);
+    EXPECT_EQ(std::string(b.CStr()), eb);
+    // The whole capacity of a long string is writable through GetBuffer.
+    char* p = b.GetBuffer(b.Length());
+    p[b.Capacity() - 1] = 'z';
+    EXPECT_EQ(b.CharAt(static_cast<std::int32_t>(b.Capacity() - 1)), 'z');
+    EXPECT_EQ(std::string(b.CStr()), eb);
+}
+
 TEST(GrowthUnderneath, ReleasedBuffersServeNewStringsWithTheirOwnText) {
     std::vector<RuntimeString> first;
     for (int i = 0; i < 600; ++i) first.emplace_back(Word(i).c_str());
