@@ -168,6 +168,32 @@ struct GrowArray {
         count = other.count;
     }
 
+    // Reserves the source's capacity, as CopyFrom does, then moves its elements into
+    // their places (a moved element keeps all of its value, a string its capacity too);
+    // `other` is left empty, its growth rule kept. An empty array of an on-demand
+    // element type takes over the other's storage as it is.
+    void MoveFrom(GrowArray& other) {
+        if (this == &other) return;
+        Reserve(other.capacity);
+        if constexpr (kOnDemand) {
+            if (count == 0) {
+                // Places past the other's count become unmade, as fresh places are.
+                for (std::int32_t i = other.built; i > other.count; --i) std::destroy_at(other.data + i - 1);
+                ReleaseBlock();
+                data = other.data;
+                count = other.count;
+                allocated = other.allocated;
+                built = other.count;
+                other.data = nullptr;
+                other.Clear();
+                return;
+            }
+        }
+        for (std::int32_t i = 0; i < other.count; ++i) Replace((*this)[i], other[i]);
+        count = other.count;
+        other.Clear();
+    }
+
     // Destroys every element and releases the block; the growth rule stays.
     void Clear() {
         ReleaseBlock();

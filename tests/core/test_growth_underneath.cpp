@@ -449,6 +449,51 @@ TEST(GrowthUnderneath, OnDemandPlacesReadAsFreshAndKeepTheGrowthRule) {
         for (int i = 0; i < 1000; ++i) ASSERT_STREQ(b[i].text.CStr(), Word(i).c_str()) << i;
         b.Clear();
         EXPECT_EQ(b.capacity, 0);
+
+        // Moved whole into an empty array with another growth rule: the capacity follows
+        // that rule, no element is made or copied, and the source is left empty.
+        const int before = Made::live;
+        GrowArray<Made> c;
+        c.growthStep = 100;
+        c.initialCapacity = 10;
+        const std::int32_t aCapacity = a.capacity;
+        c.MoveFrom(a);
+        EXPECT_EQ(c.capacity, RuleCapacity(0, aCapacity, 100, 10));
+        ASSERT_EQ(c.count, 1000);
+        EXPECT_EQ(Made::live, before - 501);  // the places a made past its count are gone
+        for (int i = 0; i < 1000; ++i) ASSERT_STREQ(c[i].text.CStr(), Word(i).c_str()) << i;
+        EXPECT_STREQ(std::as_const(c)[1500].text.CStr(), "");
+        EXPECT_EQ(a.count, 0);
+        EXPECT_EQ(a.capacity, 0);
+        EXPECT_EQ(a.growthStep, 128);
+        a.Append(Made("again"));
+        EXPECT_STREQ(a[0].text.CStr(), "again");
+        EXPECT_EQ(a.capacity, 512);
     }
     EXPECT_EQ(Made::live, base);
+}
+
+TEST(GrowthUnderneath, MovingAGrowArrayIntoAnotherKeepsEveryElementsBuffer) {
+    GrowArray<RuntimeString> from;
+    from.growthStep = 32;
+    from.initialCapacity = 32;
+    std::vector<const char*> buffers;
+    for (int i = 0; i < 700; ++i) {
+        from.Append(RuntimeString((kLongFirst + Word(i)).c_str()));
+        buffers.push_back(from[i].CStr());
+    }
+    std::int32_t fromCapacity = 0;
+    for (int n = 1; n <= 700; ++n) fromCapacity = RuleCapacity(fromCapacity, n, 32, 32);
+    ASSERT_EQ(from.capacity, fromCapacity);
+    GrowArray<RuntimeString> to;
+    to.Append(RuntimeString("replaced"));
+    to.MoveFrom(from);
+    EXPECT_EQ(to.capacity, RuleCapacity(512, fromCapacity, 128, 512));
+    ASSERT_EQ(to.count, 700);
+    for (int i = 0; i < 700; ++i) {
+        ASSERT_EQ(to[i].CStr(), buffers[i]) << i;  // moved, not copied
+        ASSERT_STREQ(to[i].CStr(), (kLongFirst + Word(i)).c_str()) << i;
+    }
+    EXPECT_EQ(from.count, 0);
+    EXPECT_EQ(from.capacity, 0);
 }
