@@ -80,7 +80,9 @@ struct GrowArray {
     }
 
     // Reserve for callers that report a failed allocation themselves: false (the
-    // array unchanged) when no block can be had.
+    // array unchanged) when no block can be had. On-demand element types take no
+    // storage here: a place that cannot get storage when it is made ends the program
+    // as Reserve does.
     bool TryReserve(std::int32_t n) {
         if (capacity > n) return true;
         std::int64_t newCapacity;
