@@ -4,10 +4,9 @@
 // steps of 512 bytes. An empty string points to one shared constant empty text and
 // owns no storage, so making and dropping empty temporaries costs nothing. A short
 // text of capacity 512 (what every new string gets) is held inside the object, as
-// most texts are short. Every
-// copy is deep. Bytes move with zero-terminated semantics: a zero byte stored inside
-// the text (only SetCharAt can put one there) ends what is copied, compared or
-// converted, while the length field keeps its value.
+// most texts are short. Every copy is deep. Bytes move with zero-terminated
+// semantics: a zero byte stored inside the text (only SetCharAt can put one there)
+// ends what is copied, compared or converted, while the length field keeps its value.
 #pragma once
 
 #include <cstddef>
@@ -33,7 +32,8 @@ public:
         }
         Assign(other);
     }
-    // Takes over the other string's buffer; the other string is left empty.
+    // Takes over the other string's buffer (a short text's bytes are copied); the other
+    // string is left empty.
     RuntimeString(RuntimeString&& other) noexcept
         : buffer(other.buffer), length(other.length), limit(other.limit) {
         if (other.IsLocal()) {
