@@ -69,7 +69,7 @@ test-fuzz: build-asan
 test: test-release test-asan test-fuzz
 
 # Every benchmark program in the build folder, then one table of the ratios they
-# recorded. The string, codec, INI and grid route programs run a second time with glibc's
+# recorded. The string, container, codec, INI and grid route programs run a second time with glibc's
 # mmap and trim thresholds raised, so the allocator's share in their large figures shows.
 BENCH_SUMMARY = $(abspath $(BUILD_DIR))/bench-summary.tsv
 BENCH_ARGS    ?=
@@ -85,7 +85,7 @@ bench: build
 	        grep -q "^$$(basename $$b)	" $(BENCH_SUMMARY) 2>/dev/null || \
 	            printf "%s\t(no ratio recorded)\t-\t-\t-\n" "$$(basename $$b)" >> $(BENCH_SUMMARY); \
 	    done; \
-	    for b in bench_core_strings bench_files_codec bench_ini_load bench_grid_route; do \
+	    for b in bench_core_strings bench_containers bench_files_codec bench_ini_load bench_grid_route; do \
 	        p=$$(find $(BUILD_DIR) -type f -name "$$b" -perm -u+x | head -n 1); \
 	        [ -n "$$p" ] && { echo "=== $$p (allocator thresholds raised)"; $(BENCH_RAISED) "$$p" $(BENCH_ARGS) || status=1; }; \
 	    done; exit $$status'

@@ -9,6 +9,12 @@
 // kilobytes, so that appending stays amortised O(1) whatever the step: a growth then
 // only constructs the new places. Smaller arrays get a new block at every growth, as
 // they always did. Elements change blocks by moving, not copying.
+//
+// An element type may opt in to having its places past the count made only when
+// first reached through operator[] or Append (GrowArrayBuildsOnDemand): a place not
+// yet made reads as a fresh default, which is what it would hold, and has no storage
+// yet. Such arrays are used through operator[] and Append only, never through `data`,
+// and a reference from the non-const operator[] lasts until the next place is made.
 #pragma once
 
 #include <algorithm>
@@ -24,8 +30,15 @@ namespace corvane {
 // A block for a growable array could not be had: ends the program with RuntimeError 7.
 [[noreturn]] void GrowArrayStorageFailed();
 
+// Element types whose arrays make their places past the count on demand; for the
+// lists that hold a large capacity of big elements and use few of them.
+template <typename T>
+struct GrowArrayBuildsOnDemand : std::false_type {};
+
 template <typename T>
 struct GrowArray {
+    static constexpr bool kOnDemand = GrowArrayBuildsOnDemand<T>::value;
+
     T* data = nullptr;
     std::int32_t count = 0;
     std::int32_t capacity = 0;
@@ -33,6 +46,9 @@ struct GrowArray {
     std::int32_t initialCapacity = 512;
     // Places in the storage under `data`; those from `capacity` on are not constructed.
     std::int32_t allocated = 0;
+    // Places from 0 up to here are constructed: `capacity`, or for on-demand element
+    // types at least `count`.
+    std::int32_t built = 0;
 
     GrowArray() = default;
     GrowArray(const GrowArray& other) { CopyFrom(other); }
@@ -43,11 +59,13 @@ struct GrowArray {
           capacity(other.capacity),
           growthStep(other.growthStep),
           initialCapacity(other.initialCapacity),
-          allocated(other.allocated) {
+          allocated(other.allocated),
+          built(other.built) {
         other.data = nullptr;
         other.count = 0;
         other.capacity = 0;
         other.allocated = 0;
+        other.built = 0;
     }
     GrowArray& operator=(const GrowArray& other) {
         if (this != &other) CopyFrom(other);
@@ -62,7 +80,9 @@ struct GrowArray {
     }
 
     // Reserve for callers that report a failed allocation themselves: false (the
-    // array unchanged) when no block can be had.
+    // array unchanged) when no block can be had. On-demand element types take no
+    // storage here: a place that cannot get storage when it is made ends the program
+    // as Reserve does.
     bool TryReserve(std::int32_t n) {
         if (capacity > n) return true;
         std::int64_t newCapacity;
@@ -75,6 +95,14 @@ struct GrowArray {
         }
         if (newCapacity > INT32_MAX) return false;
         const auto grown = static_cast<std::int32_t>(newCapacity);
+        if constexpr (kOnDemand) {
+            // The places past the elements in use become fresh defaults, as in a new
+            // block: unmade again. Storage comes as places are made.
+            for (std::int32_t i = built; i > count; --i) std::destroy_at(data + i - 1);
+            built = std::min(built, count);
+            capacity = grown;
+            return true;
+        }
         if (data != nullptr && grown <= allocated && !SmallInUse()) {
             // Room enough underneath: the places past the elements in use become fresh
             // defaults, as in a new block, and the new places are constructed.
@@ -84,6 +112,7 @@ struct GrowArray {
             }
             for (std::int32_t i = capacity; i < grown; ++i) ::new (static_cast<void*>(data + i)) T();
             capacity = grown;
+            built = grown;
             return true;
         }
         std::int64_t room = grown;
@@ -98,19 +127,21 @@ struct GrowArray {
         data = block;
         capacity = grown;
         allocated = static_cast<std::int32_t>(room);
+        built = grown;
         return true;
     }
 
     void Append(const T& value) {
         if (count == INT32_MAX) GrowArrayStorageFailed();
-        if (capacity <= count + 1) {
+        // Making the place may move the elements, `value` among them.
+        if (capacity <= count + 1 || (kOnDemand && count >= allocated)) {
             // `value` may be an element of the block that Reserve is about to replace.
             T saved;
             saved = value;
             Reserve(count + 1);
-            Replace(data[count], saved);  // a fresh place after the growth
+            Replace((*this)[count], saved);  // a fresh place after the growth
         } else {
-            data[count] = value;
+            (*this)[count] = value;
         }
         ++count;
     }
@@ -121,12 +152,12 @@ struct GrowArray {
         requires std::is_move_constructible_v<T>
     {
         if (count == INT32_MAX) GrowArrayStorageFailed();
-        if (capacity <= count + 1) {
+        if (capacity <= count + 1 || (kOnDemand && count >= allocated)) {
             T saved(std::move(value));
             Reserve(count + 1);
-            Replace(data[count], saved);
+            Replace((*this)[count], saved);
         } else {
-            Replace(data[count], value);
+            Replace((*this)[count], value);
         }
         ++count;
     }
@@ -135,8 +166,34 @@ struct GrowArray {
     void CopyFrom(const GrowArray& other) {
         if (this == &other) return;
         Reserve(other.capacity);
+        for (std::int32_t i = 0; i < other.count; ++i) (*this)[i] = other[i];
         count = other.count;
-        for (std::int32_t i = 0; i < count; ++i) data[i] = other.data[i];
+    }
+
+    // Reserves the source's capacity, as CopyFrom does, then moves its elements into
+    // their places (a moved element keeps all of its value, a string its capacity too);
+    // `other` is left empty, its growth rule kept. An empty array of an on-demand
+    // element type takes over the other's storage as it is.
+    void MoveFrom(GrowArray& other) {
+        if (this == &other) return;
+        Reserve(other.capacity);
+        if constexpr (kOnDemand) {
+            if (count == 0) {
+                // Places past the other's count become unmade, as fresh places are.
+                for (std::int32_t i = other.built; i > other.count; --i) std::destroy_at(other.data + i - 1);
+                ReleaseBlock();
+                data = other.data;
+                count = other.count;
+                allocated = other.allocated;
+                built = other.count;
+                other.data = nullptr;
+                other.Clear();
+                return;
+            }
+        }
+        for (std::int32_t i = 0; i < other.count; ++i) Replace((*this)[i], other[i]);
+        count = other.count;
+        other.Clear();
     }
 
     // Destroys every element and releases the block; the growth rule stays.
@@ -146,10 +203,21 @@ struct GrowArray {
         count = 0;
         capacity = 0;
         allocated = 0;
+        built = 0;
     }
 
-    T& operator[](std::int32_t i) { return data[i]; }
-    const T& operator[](std::int32_t i) const { return data[i]; }
+    T& operator[](std::int32_t i) {
+        if constexpr (kOnDemand) {
+            if (i >= built) MakeThrough(i);
+        }
+        return data[i];
+    }
+    const T& operator[](std::int32_t i) const {
+        if constexpr (kOnDemand) {
+            if (i >= built) return FreshDefault();
+        }
+        return data[i];
+    }
 
 private:
     // Elements in use that fit in a few kilobytes are cheaper to move than to keep room for.
@@ -174,10 +242,34 @@ private:
         }
     }
 
+    // Makes the places up to i (below the capacity), with storage for them.
+    void MakeThrough(std::int32_t i) {
+        if (i >= allocated) {
+            // Geometric, whatever the growth step of the capacity.
+            const std::int64_t room = std::min<std::int64_t>(
+                INT32_MAX, std::max<std::int64_t>({i + 1, 2 * static_cast<std::int64_t>(allocated), 4}));
+            T* block = static_cast<T*>(::operator new(static_cast<std::size_t>(room) * sizeof(T), std::nothrow));
+            if (block == nullptr) GrowArrayStorageFailed();
+            for (std::int32_t k = 0; k < built; ++k) MoveInto(block + k, data[k]);
+            const std::int32_t made = built;
+            ReleaseBlock();
+            data = block;
+            built = made;
+            allocated = static_cast<std::int32_t>(room);
+        }
+        for (; built <= i; ++built) ::new (static_cast<void*>(data + built)) T();
+    }
+
+    // What a place not yet made holds.
+    static const T& FreshDefault() {
+        static const T fresh{};
+        return fresh;
+    }
+
     // Destroys the constructed elements, last first, and frees the storage.
     void ReleaseBlock() {
         if (data == nullptr) return;
-        for (std::int32_t i = capacity; i > 0; --i) std::destroy_at(data + i - 1);
+        for (std::int32_t i = built; i > 0; --i) std::destroy_at(data + i - 1);
         ::operator delete(static_cast<void*>(data));
     }
 };

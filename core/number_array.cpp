@@ -104,27 +104,8 @@ void NumberArray::ResizeKeepingPrefix(const ArrayShape& shape, std::int32_t kept
     zeroFrom = ElementCount();
 }
 
-void NumberArray::Redimension(double s0, double s1, double s2, double s3) {
-    // The common case, a one-dimensional heap array grown or shrunk in place: the same
-    // result as the general path below, without its shape arithmetic.
-    if (s1 == 0 && s2 == 0 && s3 == 0 && size1 == 0 && size2 == 0 && size3 == 0 && data != nullptr &&
-        data != inlineBuffer && s0 >= 1 && s0 < 2147483640.0) {
-        const std::int32_t n = TruncToInt32(s0);
-        const std::int32_t kept = std::min(size0, n);
-        const std::int32_t newCapacity = n / 8 * 8 + 8;
-        if (newCapacity > 16 && newCapacity <= allocated &&
-            static_cast<std::size_t>(kept) * sizeof(double) > kArrayInPlaceBytes) {
-            if (zeroFrom > kept) std::fill(data + kept, data + zeroFrom, 0.0);
-            capacity = newCapacity;
-            size0 = n;
-            stride1 = n;
-            stride2 = 0;
-            stride3 = 0;
-            dimensionCount = 1;
-            zeroFrom = n;
-            return;
-        }
-    }
+// Every re-dimensioning that the inline fast path does not serve.
+void NumberArray::RedimensionGeneral(double s0, double s1, double s2, double s3) {
     // Copy limits: the overlap of the old and the new size in each dimension.
     const std::int32_t c0 = std::min(size0, TruncToInt32(s0));
     const std::int32_t c1 = std::min(size1, TruncToInt32(s1));

@@ -3,8 +3,11 @@
 // here are shared with RuntimeArray.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+
+#include "core/convert.h"
 
 namespace corvane {
 
@@ -120,7 +123,30 @@ struct NumberArray {
     // New sizes; every element becomes 0. Reuses the block while the new shape fits.
     void Dimension(double s0, double s1 = 0, double s2 = 0, double s3 = 0);
     // New sizes, keeping the elements inside both the old and the new shape.
-    void Redimension(double s0, double s1 = 0, double s2 = 0, double s3 = 0);
+    void Redimension(double s0, double s1 = 0, double s2 = 0, double s3 = 0) {
+        // The common case, a one-dimensional heap array grown or shrunk in place, is
+        // inline: growing by one element is the language's append.
+        if (s1 == 0 && s2 == 0 && s3 == 0 && (size1 | size2 | size3) == 0 && data != inlineBuffer &&
+            data != nullptr && s0 >= 1 && s0 < 2147483640.0) {
+            const std::int32_t n = TruncToInt32(s0);
+            const std::int32_t kept = std::min(size0, n);
+            const std::int32_t newCapacity = n / 8 * 8 + 8;
+            if (newCapacity > 16 && newCapacity <= allocated &&
+                static_cast<std::size_t>(kept) * sizeof(double) > kArrayInPlaceBytes) {
+                // The same result as a new block: the places past the kept ones are 0.
+                if (zeroFrom > kept) std::fill(data + kept, data + zeroFrom, 0.0);
+                capacity = newCapacity;
+                size0 = n;
+                stride1 = n;
+                stride2 = 0;
+                stride3 = 0;
+                dimensionCount = 1;
+                zeroFrom = n;
+                return;
+            }
+        }
+        RedimensionGeneral(s0, s1, s2, s3);
+    }
     NumberArray& Assign(const NumberArray& other);
     // A one-dimensional array of the n values; n of 0 or less gives an empty array.
     void FillFromList(std::int32_t n, const double* values);
@@ -144,6 +170,7 @@ private:
         return i + static_cast<std::ptrdiff_t>(j) * stride1 +
                static_cast<std::ptrdiff_t>(k) * stride2 + static_cast<std::ptrdiff_t>(l) * stride3;
     }
+    void RedimensionGeneral(double s0, double s1, double s2, double s3);
     void ReleaseBlock();
     std::int32_t ElementCount() const;
     void ResizeKeepingPrefix(const ArrayShape& shape, std::int32_t kept);

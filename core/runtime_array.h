@@ -86,7 +86,7 @@ struct RuntimeArray {
             const std::int32_t kept = std::min(size0, n);
             const std::int32_t newCapacity = n / 64 * 64 + 64;
             if (newCapacity <= allocated && static_cast<std::size_t>(kept) * sizeof(T) > kArrayInPlaceBytes) {
-                ResizeInPlace(newCapacity, kept);
+                if (newCapacity != capacity || freshFrom > kept) ResizeInPlace(newCapacity, kept);
                 size0 = n;
                 stride1 = n;
                 stride2 = 0;
@@ -96,63 +96,7 @@ struct RuntimeArray {
                 return;
             }
         }
-        const std::int32_t c0 = std::min(size0, TruncToInt32(s0));
-        const std::int32_t c1 = std::min(size1, TruncToInt32(s1));
-        const std::int32_t c2 = std::min(size2, TruncToInt32(s2));
-        const std::int32_t c3 = std::min(size3, TruncToInt32(s3));
-        if (data != nullptr && s0 >= 1) {
-            const ArrayShape shape = MeasureArrayShape(s0, s1, s2, s3);
-            const std::int32_t oldSizes[4] = {size0, size1, size2, size3};
-            const std::int32_t newSizes[4] = {shape.size0, shape.size1, shape.size2, shape.size3};
-            const std::int32_t limits[4] = {c0, c1, c2, c3};
-            std::int64_t kept = 0;
-            if (ArrayOverlapIsPrefix(dimensionCount, oldSizes, newSizes, limits, kept) &&
-                static_cast<std::size_t>(kept) * sizeof(T) > kArrayInPlaceBytes) {
-                ResizeKeepingPrefix(shape, static_cast<std::int32_t>(kept));
-                return;
-            }
-        }
-        RuntimeArray temp;
-        temp.Dimension(s0, s1, s2, s3);
-        // The old block goes afterwards: its elements move into the new one.
-        if (dimensionCount > 0) {
-            for (std::int32_t i = 0; i < c0; ++i) {
-                if (c1 == 0) {
-                    TakeOver(temp.At(i), At(i));
-                    continue;
-                }
-                for (std::int32_t j = 0; j < c1; ++j) {
-                    if (c2 == 0) {
-                        TakeOver(temp.At(i, j), At(i, j));
-                        continue;
-                    }
-                    for (std::int32_t k = 0; k < c2; ++k) {
-                        if (c3 == 0) {
-                            TakeOver(temp.At(i, j, k), At(i, j, k));
-                            continue;
-                        }
-                        for (std::int32_t l = 0; l < c3; ++l)
-                            TakeOver(temp.At(i, j, k, l), At(i, j, k, l));
-                    }
-                }
-            }
-        }
-        ReleaseBlock();
-        data = temp.data;
-        stride1 = temp.stride1;
-        stride2 = temp.stride2;
-        stride3 = temp.stride3;
-        size0 = temp.size0;
-        size1 = temp.size1;
-        size2 = temp.size2;
-        size3 = temp.size3;
-        dimensionCount = temp.dimensionCount;
-        capacity = temp.capacity;
-        allocated = temp.allocated;
-        freshFrom = temp.freshFrom;
-        temp.data = nullptr;
-        temp.capacity = 0;
-        temp.allocated = 0;
+        RedimensionGeneral(s0, s1, s2, s3);
     }
 
     // A one-dimensional array grows by a copy of `value`; the value is taken before the
@@ -213,6 +157,67 @@ struct RuntimeArray {
     }
 
 private:
+    // Every re-dimensioning that Redimension's one-dimensional in-place case does not serve.
+    void RedimensionGeneral(double s0, double s1, double s2, double s3) {
+        const std::int32_t c0 = std::min(size0, TruncToInt32(s0));
+        const std::int32_t c1 = std::min(size1, TruncToInt32(s1));
+        const std::int32_t c2 = std::min(size2, TruncToInt32(s2));
+        const std::int32_t c3 = std::min(size3, TruncToInt32(s3));
+        if (data != nullptr && s0 >= 1) {
+            const ArrayShape shape = MeasureArrayShape(s0, s1, s2, s3);
+            const std::int32_t oldSizes[4] = {size0, size1, size2, size3};
+            const std::int32_t newSizes[4] = {shape.size0, shape.size1, shape.size2, shape.size3};
+            const std::int32_t limits[4] = {c0, c1, c2, c3};
+            std::int64_t kept = 0;
+            if (ArrayOverlapIsPrefix(dimensionCount, oldSizes, newSizes, limits, kept) &&
+                static_cast<std::size_t>(kept) * sizeof(T) > kArrayInPlaceBytes) {
+                ResizeKeepingPrefix(shape, static_cast<std::int32_t>(kept));
+                return;
+            }
+        }
+        RuntimeArray temp;
+        temp.Dimension(s0, s1, s2, s3);
+        // The old block goes afterwards: its elements move into the new one.
+        if (dimensionCount > 0) {
+            for (std::int32_t i = 0; i < c0; ++i) {
+                if (c1 == 0) {
+                    TakeOver(temp.At(i), At(i));
+                    continue;
+                }
+                for (std::int32_t j = 0; j < c1; ++j) {
+                    if (c2 == 0) {
+                        TakeOver(temp.At(i, j), At(i, j));
+                        continue;
+                    }
+                    for (std::int32_t k = 0; k < c2; ++k) {
+                        if (c3 == 0) {
+                            TakeOver(temp.At(i, j, k), At(i, j, k));
+                            continue;
+                        }
+                        for (std::int32_t l = 0; l < c3; ++l)
+                            TakeOver(temp.At(i, j, k, l), At(i, j, k, l));
+                    }
+                }
+            }
+        }
+        ReleaseBlock();
+        data = temp.data;
+        stride1 = temp.stride1;
+        stride2 = temp.stride2;
+        stride3 = temp.stride3;
+        size0 = temp.size0;
+        size1 = temp.size1;
+        size2 = temp.size2;
+        size3 = temp.size3;
+        dimensionCount = temp.dimensionCount;
+        capacity = temp.capacity;
+        allocated = temp.allocated;
+        freshFrom = temp.freshFrom;
+        temp.data = nullptr;
+        temp.capacity = 0;
+        temp.allocated = 0;
+    }
+
     std::ptrdiff_t Offset(std::int32_t i, std::int32_t j, std::int32_t k, std::int32_t l) const {
         return i + static_cast<std::ptrdiff_t>(j) * stride1 +
                static_cast<std::ptrdiff_t>(k) * stride2 + static_cast<std::ptrdiff_t>(l) * stride3;

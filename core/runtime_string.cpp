@@ -30,7 +30,8 @@ std::uint32_t AddLengths(std::uint32_t a, std::uint32_t b) {
 
 // The capacity is the string's logical size, in the steps of 512 that every user
 // relies on. Underneath, a buffer has only the storage its text has needed so far: a
-// block of a power of two bytes whose first 8 hold the usable size, the text following.
+// block of a power of two bytes whose first 8 hold the usable size and the capacity,
+// the text following (or, for a short text, the bytes inside the object).
 // A short text thus takes 32 or 64 bytes instead of 512, and a growing text is moved
 // only when it doubles, whatever other allocations happen between its steps.
 constexpr std::size_t kHeader = 8;
@@ -39,8 +40,23 @@ constexpr std::size_t kLargestCachedBlock = 512;
 constexpr int kCachedSizes = 5;  // blocks of 32, 64, 128, 256 and 512 bytes
 constexpr std::uint32_t kCachedBlocks = 256;
 
+// Blocks from here on are whole pages and grow by half: powers of two would put a 16 MB
+// text in a 32 MB block, which glibc always maps afresh (its largest mmap threshold).
+constexpr std::uint64_t kLargeBlock = 1 << 20;
+constexpr std::uint64_t kPage = 4096;
+
 std::size_t BlockFor(std::uint64_t need) {
-    return static_cast<std::size_t>(std::bit_ceil(std::max<std::uint64_t>(need + kHeader, kSmallestBlock)));
+    const std::uint64_t bytes = std::max<std::uint64_t>(need + kHeader, kSmallestBlock);
+    if (bytes > kLargeBlock) return static_cast<std::size_t>((bytes + kPage - 1) / kPage * kPage);
+    return static_cast<std::size_t>(std::bit_ceil(bytes));
+}
+
+// Storage for a text outgrowing `storage` bytes: geometric, so that a text growing step
+// by step is moved O(log n) times.
+std::uint64_t GrownStorage(std::uint64_t storage) {
+    // The usable size of a block must still fit in its 32-bit header field.
+    if (storage + kHeader >= kLargeBlock) return std::min<std::uint64_t>(storage + storage / 2, 0xFFFFFFFFu - kPage);
+    return 2 * (storage + kHeader) - kHeader;
 }
 
 int CacheIndex(std::size_t block) { return std::countr_zero(block) - std::countr_zero(kSmallestBlock); }
@@ -208,36 +224,15 @@ std::uint32_t WriteNumberText(double value, char* out) noexcept {
     return StripFractionZeros(out, static_cast<std::uint32_t>(len));
 }
 
-RuntimeString::RuntimeString(const RuntimeString& other) : RuntimeString() {
-    Reserve(other.length);
-    CopyText(0, other.buffer, other.length);
-    length = other.length;
-}
-
-RuntimeString::RuntimeString(RuntimeString&& other) noexcept
-    : buffer(other.buffer), capacity(other.capacity), length(other.length) {
-    other.buffer = const_cast<char*>(kSharedEmptyText);
-    other.capacity = 0;
-    other.length = 0;
-}
-
-RuntimeString::RuntimeString(const char* text) : RuntimeString() {
-    const std::uint32_t n = TextLength(text);
-    Reserve(n);
-    if (n) std::memcpy(buffer, text, n);
-    buffer[n] = '\0';
-    length = n;
-}
-
 RuntimeString::RuntimeString(std::int32_t value) : RuntimeString() { Assign(value); }
 RuntimeString::RuntimeString(float value) : RuntimeString() { Assign(value); }
 RuntimeString::RuntimeString(double value) : RuntimeString() { Assign(value); }
 
-RuntimeString::~RuntimeString() {
-    if (OwnsBuffer()) ReleaseStorage(buffer);
-    buffer = nullptr;
-    capacity = 0;
-    length = 0;
+void RuntimeString::ReleaseHeapBuffer(char* buffer) noexcept { ReleaseStorage(buffer); }
+
+void RuntimeString::SetHeapCapacity(std::uint32_t capacity) noexcept {
+    std::memcpy(buffer - 4, &capacity, sizeof capacity);
+    limit = std::min(capacity, UsableSize(buffer));
 }
 
 void RuntimeString::CopyText(std::uint32_t at, const char* text, std::uint32_t n) noexcept {
@@ -258,7 +253,7 @@ RuntimeString& RuntimeString::Assign(const char* text) {
     return *this;
 }
 
-RuntimeString& RuntimeString::Assign(const RuntimeString& other) {
+RuntimeString& RuntimeString::AssignGrowing(const RuntimeString& other) {
     const std::uint32_t n = other.length;
     Reserve(n);
     CopyText(0, other.buffer, n);
@@ -333,24 +328,42 @@ void RuntimeString::Reserve(std::uint32_t n) {
 }
 
 void RuntimeString::Grow(std::uint32_t n, std::uint64_t need) {
+    const std::uint32_t capacity = Capacity();
     if (capacity > n && need <= StorageSize()) return;
     if (n > kMaxReserve) StringStorageFailure();
     const std::uint32_t grown = capacity > n ? capacity : n / kGrowthStep * kGrowthStep + kGrowthStep;
     if (!OwnsBuffer()) {
+        if (grown == kLocalCapacity && need <= kLocalBytes) {
+            // Bytes never written read as zero, as past a heap buffer's storage.
+            std::memset(local, 0, kLocalBytes);
+            buffer = local;
+            limit = kLocalBytes;
+            return;
+        }
         buffer = AllocateStorage(need);
         buffer[0] = '\0';
     } else if (need > StorageSize()) {
-        // At least double, so that a text growing step by step is moved O(log n) times.
-        const std::uint64_t doubled = 2 * (static_cast<std::uint64_t>(StorageSize()) + kHeader) - kHeader;
-        buffer = ResizeStorage(buffer, std::max(need, doubled));
+        const std::uint64_t grownStorage = GrownStorage(StorageSize());
+        if (IsLocal()) {
+            char* block = AllocateStorage(std::max(need, grownStorage));
+            std::memcpy(block, local, kLocalBytes);
+            buffer = block;
+        } else {
+            buffer = ResizeStorage(buffer, std::max(need, grownStorage));
+        }
+    } else if (IsLocal()) {
+        // A local text keeps the capacity 512: a larger one needs a heap buffer.
+        char* block = AllocateStorage(need);
+        std::memcpy(block, local, kLocalBytes);
+        buffer = block;
     }
-    capacity = grown;
+    SetHeapCapacity(grown);
 }
 
 void RuntimeString::EnsureStorage(std::uint64_t need) {
     const std::uint32_t had = StorageSize();
     if (need <= had) return;
-    Grow(capacity - 1, need);
+    Grow(Capacity() - 1, need);
     // Bytes never written read as zero.
     std::memset(buffer + had, 0, StorageSize() - had);
 }
@@ -358,7 +371,7 @@ void RuntimeString::EnsureStorage(std::uint64_t need) {
 char* RuntimeString::GetBuffer(std::uint32_t n) {
     Reserve(n);
     // Callers that fill in a text get the whole capacity to write into.
-    EnsureStorage(capacity);
+    EnsureStorage(Capacity());
     return buffer;
 }
 
@@ -367,6 +380,7 @@ void RuntimeString::RecountLength() {
         length = 0;
         return;
     }
+    const std::uint32_t capacity = Capacity();
     const std::uint32_t scan = std::min(capacity, StorageSize());
     const void* zero = std::memchr(buffer, 0, scan);
     if (zero) {
@@ -393,10 +407,10 @@ void RuntimeString::AssignExact(const char* text) {
     char* fresh = AllocateStorage(static_cast<std::uint64_t>(n) + 1);
     if (n) std::memcpy(fresh, text, n);
     fresh[n] = '\0';
-    if (OwnsBuffer()) ReleaseStorage(buffer);
+    if (OwnsBuffer() && !IsLocal()) ReleaseStorage(buffer);
     buffer = fresh;
     length = n;
-    capacity = n + 1;
+    SetHeapCapacity(n + 1);
 }
 
 void RuntimeString::TrimControlTail() {
@@ -409,13 +423,13 @@ void RuntimeString::TrimControlTail() {
 // Indexes outside the buffer read 0 and write nothing: an empty string's buffer is the
 // shared empty text, which must never be written.
 std::int32_t RuntimeString::CharAt(std::int32_t index) const noexcept {
-    if (length == 0 || index < 0 || static_cast<std::uint32_t>(index) >= capacity) return 0;
+    if (length == 0 || index < 0 || static_cast<std::uint32_t>(index) >= Capacity()) return 0;
     if (static_cast<std::uint32_t>(index) >= StorageSize()) return 0;  // never written
     return static_cast<std::int8_t>(static_cast<unsigned char>(buffer[index]));
 }
 
 void RuntimeString::SetCharAt(std::int32_t index, std::uint8_t value) noexcept {
-    if (index < 0 || static_cast<std::uint32_t>(index) >= capacity) return;
+    if (index < 0 || static_cast<std::uint32_t>(index) >= Capacity()) return;
     EnsureStorage(static_cast<std::uint64_t>(index) + 1);
     buffer[index] = static_cast<char>(value);
 }

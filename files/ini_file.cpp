@@ -62,9 +62,10 @@ void EndSection(IniFile& ini, const RuntimeString& name, GrowArray<IniEntry>& wo
     if (working.count == 0) return;
     IniSection section;
     section.name = name;
-    section.entries = working;
+    // Moved, not copied: the working entries were made by assignment, so copies would
+    // be the same values with the same capacities.
+    section.entries.MoveFrom(working);
     ini.sections.Append(std::move(section));
-    working.Clear();
 }
 
 void ParseHeader(const char* p, RuntimeString& currentName) {

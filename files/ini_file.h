@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "core/grow_array.h"
 #include "core/runtime_string.h"
@@ -19,6 +20,11 @@ struct IniEntry {
     RuntimeString key;
     RuntimeString value;
 };
+
+// A section's entry list has room for 512 entries from the start; only those in use
+// are made, so that a file of many small sections does not build 512 per section.
+template <>
+struct GrowArrayBuildsOnDemand<IniEntry> : std::true_type {};
 
 struct IniSection {
     RuntimeString name;            // may be empty

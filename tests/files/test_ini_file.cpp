@@ -242,6 +242,13 @@ TEST_F(IniFiles, ThousandsOfSectionsAndEntriesLoadWhole) {
         EXPECT_EQ(Get(name.c_str(), "other"), std::to_string(s * 7));
     }
     ASSERT_EQ(ini.sections[3000].entries.count, 20000);
+    // Each section's entry list has the capacity of its rule (initial 512, steps of 128)
+    // for a copy of the loader's working list (initial 32, steps of 32).
+    std::int32_t working = 0;
+    for (std::int32_t count = 0; count < 20000; ++count)
+        if (working <= count + 1) working = count + 1 <= 32 ? 32 : 32 * ((count + 1) / 32 + 1);
+    EXPECT_EQ(ini.sections[0].entries.capacity, 512);
+    EXPECT_EQ(ini.sections[3000].entries.capacity, 128 * (working / 128 + 1));
     for (int e = 0; e < 20000; e += 613) EXPECT_EQ(Get("big", ("K" + std::to_string(e)).c_str()), std::to_string(e * 3));
     EXPECT_EQ(Get("big", "k19999"), std::to_string(19999 * 3));
 }
