@@ -24,7 +24,7 @@ namespace bench_ratios {
 using Body = std::function<void(benchmark::State&)>;
 
 struct Goal {
-    std::string comparison;  // the case name
+    std::string comparison;  // the case name, or the case name and one size ("case/size")
     double most;             // the ratio that meets the goal (ours / base at most this)
 };
 
@@ -82,7 +82,7 @@ public:
             std::string goal = "-";
             std::string verdict;
             for (const Goal& g : goals_) {
-                if (g.comparison != name.substr(0, at)) continue;
+                if (g.comparison != name.substr(0, at) && g.comparison != comparison) continue;
                 char text[32];
                 std::snprintf(text, sizeof text, "<= %.2f", g.most);
                 goal = text;
