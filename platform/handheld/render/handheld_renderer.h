@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "core/convert.h"
 #include "gfx2d/opengl_halcyon.h"
 #include "platform/handheld/render/font_glyph_set.h"
 #include "platform/handheld/render/rgb565_surface.h"
@@ -38,9 +37,6 @@ extern GrowArray<PolygonVertex> PolygonBuffer;
 // The handheld query commands with no caller in the game.
 double QuerySpriteTextureId(double sprite);
 double QueryFullScreen();
-
-// A coordinate or size given as a float, cut toward zero as the drawing commands do.
-inline std::int32_t Trunc(float v) { return TruncToInt32(static_cast<double>(v)); }
 
 }  // namespace corvane
 

@@ -22,14 +22,14 @@ std::uint16_t* ScreenPixel(std::int64_t x, std::int64_t y) {
 void OpenGLHalcyon::PlotPixel(float x, float y, std::uint32_t colour) {
     const ConsoleDisplay& d = TheConsoleDisplay();
     // Clipped to the screen, not to the viewport.
-    std::uint16_t* p = ScreenPixel(static_cast<std::int64_t>(Trunc(x)) + d.viewportX,
-                                   static_cast<std::int64_t>(Trunc(y)) + d.viewportY);
+    std::uint16_t* p = ScreenPixel(static_cast<std::int64_t>(TruncToInt32(x)) + d.viewportX,
+                                   static_cast<std::int64_t>(TruncToInt32(y)) + d.viewportY);
     if (p != nullptr) d.pixelWriter(p, ToRgb565(colour));
 }
 
 void OpenGLHalcyon::StrokeLine(float x1, float y1, float x2, float y2, std::uint32_t colour) {
     if (TheConsoleDisplay().backBuffer == nullptr) return;
-    DrawLineSoftware(Trunc(x1), Trunc(y1), Trunc(x2), Trunc(y2), ToRgb565(colour));
+    DrawLineSoftware(TruncToInt32(x1), TruncToInt32(y1), TruncToInt32(x2), TruncToInt32(y2), ToRgb565(colour));
 }
 
 void OpenGLHalcyon::FillRectangle(float x, float y, float w, float h, std::uint32_t colour) {
@@ -43,7 +43,7 @@ void OpenGLHalcyon::FillRectangle(float x, float y, float w, float h, std::uint3
         y = y + h + 1;
         h = -h;
     }
-    FillRectClipped(Trunc(x), Trunc(y), Trunc(w), Trunc(h), ToRgb565(colour));
+    FillRectClipped(TruncToInt32(x), TruncToInt32(y), TruncToInt32(w), TruncToInt32(h), ToRgb565(colour));
 }
 
 std::uint32_t OpenGLHalcyon::ReadPixel(std::int32_t x, std::int32_t y) {

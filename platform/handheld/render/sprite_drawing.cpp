@@ -33,13 +33,13 @@ bool FrameOffset(const SpriteSlot& slot, std::int32_t frame, std::int32_t& ox, s
 void OpenGLHalcyon::DrawSpriteAt(std::int32_t sprite, float x, float y) {
     const Rgb565Surface* s = SpriteSurface(sprite);
     if (s == nullptr) return;
-    s->Blit(Trunc(x), Trunc(y), 0, 0, s->width, s->height);
+    s->Blit(TruncToInt32(x), TruncToInt32(y), 0, 0, s->width, s->height);
 }
 
 void OpenGLHalcyon::DrawSpriteStretched(std::int32_t sprite, float x, float y, float w, float h) {
     const Rgb565Surface* s = SpriteSurface(sprite);
     if (s == nullptr) return;
-    s->BlitStretched(Trunc(x), Trunc(y), Trunc(x + w), Trunc(y + h));
+    s->BlitStretched(TruncToInt32(x), TruncToInt32(y), TruncToInt32(x + w), TruncToInt32(y + h));
 }
 
 void OpenGLHalcyon::DrawFrameAt(std::int32_t sprite, std::int32_t frame, float x, float y) {
@@ -48,7 +48,7 @@ void OpenGLHalcyon::DrawFrameAt(std::int32_t sprite, std::int32_t frame, float x
     const SpriteSlot& slot = sprites[sprite];
     std::int32_t ox = 0, oy = 0;
     if (!FrameOffset(slot, frame, ox, oy)) return;
-    s->Blit(Trunc(x), Trunc(y), ox, oy, ox + slot.frameWidth, oy + slot.frameHeight);
+    s->Blit(TruncToInt32(x), TruncToInt32(y), ox, oy, ox + slot.frameWidth, oy + slot.frameHeight);
 }
 
 void OpenGLHalcyon::DrawSpriteRotoZoom(std::int32_t sprite, float x, float y, float angle, float zoom) {
@@ -60,14 +60,14 @@ void OpenGLHalcyon::DrawSpriteRotoZoom(std::int32_t sprite, float x, float y, fl
     const std::int32_t w = s->width;
     const std::int32_t h = s->height;
     if (zoom == 1.0f) {
-        turned.Blit(Trunc(x) - (side - w) / 2, Trunc(y) - (side - h) / 2, 0, 0, side, side);
+        turned.Blit(TruncToInt32(x) - (side - w) / 2, TruncToInt32(y) - (side - h) / 2, 0, 0, side, side);
         return;
     }
     const float zw = std::fabs(zoom * static_cast<float>(side));
     const float zh = zw;
-    const std::int32_t x1 = Trunc(x - (zw - static_cast<float>(w)) / 2);
-    const std::int32_t y1 = Trunc(y - (zh - static_cast<float>(h)) / 2);
-    turned.BlitStretched(x1, y1, x1 + Trunc(zw), y1 + Trunc(zh));
+    const std::int32_t x1 = TruncToInt32(x - (zw - static_cast<float>(w)) / 2);
+    const std::int32_t y1 = TruncToInt32(y - (zh - static_cast<float>(h)) / 2);
+    turned.BlitStretched(x1, y1, x1 + TruncToInt32(zw), y1 + TruncToInt32(zh));
 }
 
 void OpenGLHalcyon::DrawBackground(std::int32_t background) {
@@ -80,7 +80,7 @@ void OpenGLHalcyon::DrawBackground(std::int32_t background) {
 void OpenGLHalcyon::DrawText(std::int32_t font, const char* text, float x, float y, float) {
     HandheldRenderTables* t = RenderTables();
     if (t == nullptr || font < 0 || font >= kFontCount) return;
-    t->fonts[font].DrawText(text, Trunc(x), Trunc(y));
+    t->fonts[font].DrawText(text, TruncToInt32(x), TruncToInt32(y));
 }
 
 void OpenGLHalcyon::InstallDefaultFont(std::int32_t font) {
