@@ -1,9 +1,8 @@
 # make play: install what is missing, build, start the desktop game.
 # make play-handheld: the same for the handheld program, in the console simulator's window.
 # make test: install what is missing, build, run every test headless: the release
-#            build and its tests, while one clang build is made beside them; then the
-#            tests again under ASan + UBSan in that clang build, while every libFuzzer
-#            target runs beside them for a bounded amount of CPU time.
+#            build, then one clang build that runs the tests again under ASan + UBSan
+#            and runs every libFuzzer target for a bounded amount of CPU time.
 
 BUILD_DIR ?= build
 ASAN_DIR  ?= build-asan
@@ -23,8 +22,7 @@ ASAN_ENV  = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
             LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
             UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps build build-asan play play-handheld test test-release test-asan test-fuzz \
-        run-release-tests run-asan-tests run-fuzzers bench clean
+.PHONY: all deps build build-asan play play-handheld test test-release test-asan test-fuzz bench clean
 
 all: build
 
@@ -60,36 +58,21 @@ play-handheld: build
 	cd $(BUILD_DIR) && CORVANE_CONSOLE_WINDOW=1 CORVANE_CONSOLE_CLOCK=real CORVANE_CONSOLE_SD=$(CURDIR)/$(BUILD_DIR)/sd \
 	    ./glintmaze-handheld
 
+# The test runs keep their temporary files in a scratch folder that is removed
+# afterwards, in memory where the machine has room for it (scripts/with-scratch). The
+# sanitizer run keeps its files on disk: with them in memory, LeakSanitizer's thread
+# stopper crashed at the exit of one GL suite in three runs of four, and we have not
+# found why.
 test-release: build
-	@$(MAKE) --no-print-directory run-release-tests
-
-test-asan: build-asan
-	@$(MAKE) --no-print-directory run-asan-tests
-
-test-fuzz: build-asan
-	@$(MAKE) --no-print-directory run-fuzzers
-
-# Two phases, each a CPU-bound job at idle priority beside a test run, which leaves a
-# core idle much of the time (scripts/beside): the clang build beside the release
-# tests, the fuzz targets beside the sanitizer tests.
-test: build
-	@scripts/beside $(ASAN_DIR)/build.log "$(MAKE) --no-print-directory build-asan" \
-	    $(MAKE) --no-print-directory run-release-tests
-	@scripts/beside $(ASAN_DIR)/fuzz.log "$(MAKE) --no-print-directory run-fuzzers" \
-	    $(MAKE) --no-print-directory run-asan-tests
-
-# The test runs alone, without building first. Their temporary files go to a scratch
-# folder in memory where the machine has one (scripts/with-scratch). The sanitizer run
-# keeps its files on disk: with them in memory, LeakSanitizer's thread stopper crashed
-# at the exit of one GL suite in three runs of four.
-run-release-tests:
 	$(TEST_ENV) scripts/with-scratch ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(TEST_JOBS) --timeout 900
 
-run-asan-tests:
+test-asan: build-asan
 	$(TEST_ENV) $(ASAN_ENV) scripts/with-scratch --disk ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(TEST_JOBS) --timeout 1800
 
-run-fuzzers:
+test-fuzz: build-asan
 	$(TEST_ENV) scripts/with-scratch scripts/run-fuzzers $(ASAN_DIR) $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
+test: test-release test-asan test-fuzz
 
 # Every benchmark program in the build folder, then one table of the ratios they
 # recorded. The string, container, codec, INI and grid route programs run a second time with glibc's
