@@ -2,13 +2,12 @@
 # make play-handheld: the same for the handheld program, in the console simulator's window.
 # make test: install what is missing, build, run every test headless: the release
 #            build, then one clang build that runs the tests again under ASan + UBSan
-#            and runs every libFuzzer target for a bounded amount of CPU time.
+#            and runs every libFuzzer target for a bounded time.
 
 BUILD_DIR ?= build
 ASAN_DIR  ?= build-asan
 FUZZ_SECONDS ?= 20
 JOBS      ?= $(shell nproc)
-FUZZ_JOBS ?= $(shell expr $(JOBS) + 1)
 # Most tests wait (X servers, frame timers, child programs, sockets): twice as many
 # test processes as cores keeps the cores busy.
 TEST_JOBS ?= $(shell expr $(JOBS) \* 2)
@@ -70,7 +69,7 @@ test-asan: build-asan
 	$(TEST_ENV) $(ASAN_ENV) scripts/with-scratch --disk ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(TEST_JOBS) --timeout 1800
 
 test-fuzz: build-asan
-	$(TEST_ENV) scripts/with-scratch scripts/run-fuzzers $(ASAN_DIR) $(FUZZ_SECONDS) $(FUZZ_JOBS)
+	$(TEST_ENV) scripts/with-scratch scripts/run-fuzzers $(ASAN_DIR) $(FUZZ_SECONDS) $(JOBS)
 
 test: test-release test-asan test-fuzz
 
