@@ -21,6 +21,17 @@ struct SpriteSlot {
     std::int16_t imageHeight = 0;
     std::int16_t frameWidth = 0;
     std::int16_t frameHeight = 0;
+
+    // Free again: no textures and the free sizes (whoever owns the textures deletes
+    // them first). The frame size stays as the program set it.
+    void MakeFree() {
+        texture = 0;
+        secondTexture = 0;
+        textureWidth = -1;
+        textureHeight = -1;
+        imageWidth = 0;
+        imageHeight = 0;
+    }
 };
 
 class SpriteTable {

@@ -61,16 +61,12 @@ void OpenGLHalcyon::FreeSprite(std::int32_t sprite) {
     alphaMasks[sprite].reset();
     if (!sprites.Made(sprite)) return;  // never written: free already
     SpriteSlot& s = sprites[sprite];
+    // Before the display exists no texture has been made: the names are 0.
     if (texturesCreated) {
         glDeleteTextures(1, &s.texture);
         glDeleteTextures(1, &s.secondTexture);
-        s.texture = 0;
-        s.secondTexture = 0;
     }
-    s.textureWidth = -1;
-    s.textureHeight = -1;
-    s.imageWidth = 0;
-    s.imageHeight = 0;
+    s.MakeFree();
 }
 
 // Every sprite and background texture goes; the slots become free.
@@ -83,12 +79,7 @@ void OpenGLHalcyon::ReleaseSlotTextures() {
             glDeleteTextures(1, &s.texture);
             glDeleteTextures(1, &s.secondTexture);
         }
-        s.texture = 0;
-        s.secondTexture = 0;
-        s.textureWidth = -1;
-        s.textureHeight = -1;
-        s.imageWidth = 0;
-        s.imageHeight = 0;
+        s.MakeFree();
     }
     for (BackgroundSlot& b : backgrounds) {
         if (texturesCreated) {

@@ -97,15 +97,7 @@ void OpenGLHalcyon::SetViewport2D(std::int32_t x, std::int32_t y, std::int32_t w
 void OpenGLHalcyon::FreeSprite(std::int32_t sprite) {
     if (sprite < 0 || sprite >= kSpriteCount || !sprites) return;
     // A slot never written is free already.
-    if (sprites.Made(sprite)) {
-        SpriteSlot& s = sprites[sprite];
-        s.texture = 0;
-        s.secondTexture = 0;
-        s.textureWidth = -1;
-        s.textureHeight = -1;
-        s.imageWidth = 0;
-        s.imageHeight = 0;
-    }
+    if (sprites.Made(sprite)) sprites[sprite].MakeFree();
     if (tables) tables->sprites[sprite].Release();
 }
 
