@@ -54,7 +54,8 @@ FramePair ChooseFrames(std::int32_t frameA, std::int32_t frameB, float fraction,
 }
 
 // Whether the lead frame's sphere, under the current transform, is outside the view.
-// The radius grows with the largest axis scale, so that no visible part is dropped.
+// The radius is scaled by the smallest axis scale: a surface stretched along one axis
+// is culled by its sphere at its narrowest.
 bool OutsideView(const Halcyon3D& engine, const MeshFrame& frame, const float m[16]) {
     const float* c = frame.centre;
     const float x = m[0] * c[0] + m[4] * c[1] + m[8] * c[2] + m[12];
@@ -64,11 +65,10 @@ bool OutsideView(const Halcyon3D& engine, const MeshFrame& frame, const float m[
     const bool identity = m[0] == 1 && m[1] == 0 && m[2] == 0 && m[4] == 0 && m[5] == 1 && m[6] == 0 &&
                           m[8] == 0 && m[9] == 0 && m[10] == 1;
     if (!identity) {
-        scale = 0;
         for (int col = 0; col < 3; ++col) {
             const float* v = m + col * 4;
             const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-            if (length > scale) scale = length;
+            if (col == 0 || length < scale) scale = length;
         }
     }
     return !engine.SphereInFrustum(x, y, z, frame.radius * scale);
