@@ -133,8 +133,8 @@ public:
     void SetShadeRamp(const std::uint8_t* steps, std::int32_t n);
 
     // Shader slots 0 to 254: a vertex and a fragment shader read from files (a null or
-    // empty name leaves that stage out) and linked; 1 when the program linked and
-    // every named file was read. Logs go to `logger` when one is given.
+    // empty name, or a file that cannot be opened or read whole, leaves that stage
+    // out) and linked; 1 when the program linked. Logs go to `logger` when one is given.
     std::uint8_t LoadShader(std::uint32_t slot, const char* vertexFile, const char* fragmentFile,
                             void (*logger)(const char*));
     // Sets a float uniform of the shader in use (nothing under the fixed pipeline).
