@@ -6,6 +6,7 @@
 
 #include "gfx2d/opengl_halcyon.h"
 #include "gfx3d/halcyon3d.h"
+#include "gfx3d/vector3.h"
 #include "platform/desktop/render3d/gl3d_entry_points.h"
 
 namespace corvane {
@@ -73,11 +74,7 @@ constexpr int kFaces[20][3] = {{0, 4, 1},  {0, 9, 4},  {9, 5, 4},  {4, 5, 8},  {
 
 void Midpoint(const float a[3], const float b[3], float out[3]) {
     for (int i = 0; i < 3; ++i) out[i] = a[i] + b[i];
-    const float squared = out[0] * out[0] + out[1] * out[1] + out[2] * out[2];
-    if (static_cast<double>(squared) > 1e-7) {
-        const float length = std::sqrt(squared);
-        for (int i = 0; i < 3; ++i) out[i] /= length;
-    }
+    NormaliseIfLong(out);
 }
 
 }  // namespace

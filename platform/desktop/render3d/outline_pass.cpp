@@ -4,6 +4,7 @@
 
 #include "gfx2d/opengl_halcyon.h"
 #include "gfx3d/halcyon3d.h"
+#include "gfx3d/vector3.h"
 #include "platform/desktop/render3d/gl3d_entry_points.h"
 
 namespace corvane {
@@ -14,9 +15,8 @@ void Halcyon3D::DrawOutline(MeshObjectX& surface, const MeshFrame& lead) {
     UpdateTransform();
     const float* m = CurrentTransform().matrix;
     // The camera in the surface's space, as the effect light is carried there.
-    const float d[3] = {cameraEye[0] - m[12], cameraEye[1] - m[13], cameraEye[2] - m[14]};
     float eye[3];
-    for (int i = 0; i < 3; ++i) eye[i] = m[i * 4] * d[0] + m[i * 4 + 1] * d[1] + m[i * 4 + 2] * d[2];
+    RigidInverseTransform(m, cameraEye, eye);
     const float to[3] = {eye[0] - lead.centre[0], eye[1] - lead.centre[1], eye[2] - lead.centre[2]};
     const float squared = to[0] * to[0] + to[1] * to[1] + to[2] * to[2];
     const float dist = static_cast<double>(squared) > 1e-7 ? std::sqrt(squared) : 0.0f;

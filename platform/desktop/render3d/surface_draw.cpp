@@ -7,6 +7,7 @@
 #include "core/convert.h"
 #include "gfx2d/opengl_halcyon.h"
 #include "gfx3d/halcyon3d.h"
+#include "gfx3d/vector3.h"
 #include "platform/desktop/render3d/gl3d_entry_points.h"
 
 namespace corvane {
@@ -92,14 +93,7 @@ struct EffectValues {
 void ApplyEffect(const EffectValues& effect, const RenderVertex& base, RenderVertex& out) {
     float l[3] = {effect.light[0] - out.position[0], effect.light[1] - out.position[1],
                   effect.light[2] - out.position[2]};
-    auto normalise = [](float v[3]) {
-        const float squared = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-        if (static_cast<double>(squared) > 1e-7) {
-            const float length = std::sqrt(squared);
-            for (int i = 0; i < 3; ++i) v[i] /= length;
-        }
-    };
-    normalise(l);
+    NormaliseIfLong(l);
     auto dot = [](const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
     if (effect.mode == 1) {
         out.lightVector[0] = dot(base.tangent, l) * 0.5f + 0.5f;
@@ -109,7 +103,7 @@ void ApplyEffect(const EffectValues& effect, const RenderVertex& base, RenderVer
         const float t = (static_cast<float>(out.colourIndex) + 0.5f) * effect.rowStep;
         float d[3] = {out.position[0] - out.normal[0], out.position[1] - out.normal[1],
                       out.position[2] - out.normal[2]};
-        normalise(d);
+        NormaliseIfLong(d);
         float sCoord = dot(l, d);
         sCoord = sCoord < 0.05f ? 0.05f : (sCoord > 0.95f ? 0.95f : sCoord);
         out.bitangent[0] = sCoord;
@@ -140,13 +134,6 @@ void FillDrawBuffer(MeshObjectX& surface, const FramePair& pair, const float off
         out.u = s.u + offset[0];
         out.v = s.v + offset[1];
     }
-}
-
-// A point carried into the space of the column-major matrix m as for a rigid motion:
-// the transposed 3 x 3 part applied to the point less m's translation.
-void RigidInverse(const float m[16], const float p[3], float out[3]) {
-    const float d[3] = {p[0] - m[12], p[1] - m[13], p[2] - m[14]};
-    for (int i = 0; i < 3; ++i) out[i] = m[i * 4] * d[0] + m[i * 4 + 1] * d[1] + m[i * 4 + 2] * d[2];
 }
 
 }  // namespace
@@ -202,7 +189,7 @@ void Halcyon3D::DrawSurface(MeshObjectX& surface, std::int32_t frameA, std::int3
 
     EffectValues effect;
     if (mode != 0) {
-        RigidInverse(matrix, effectLightPosition, effect.light);
+        RigidInverseTransform(matrix, effectLightPosition, effect.light);
         if (mode == 3) {
             // Only the lead frame's shadow volume is drawn.
             gl.PushMatrix();
