@@ -27,7 +27,8 @@ struct Camera {
     double eye[3] = {3, 4, 10};
     int vx = 0, vy = 0, vw = 320, vh = 240;
 
-    // Window position (y down) of a scene point, from first principles.
+    // Window position (y down from the window's top) of a scene point, from first
+    // principles.
     void Project(const double p[3], double out[3]) const {
         double f[3] = {eye[0], eye[1], eye[2]};
         const double fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
@@ -49,6 +50,9 @@ struct Camera {
         out[1] = vy + vh - (ny + 1) * vh / 2;
         out[2] = (nz + 1) / 2;
     }
+    // What ProjectToScreen answers for y: the viewport height less GL's window y, so
+    // the window row less the rows of the window above the viewport's height.
+    double AnsweredY(double windowY) const { return windowY - (240 - vh); }
 };
 
 class ProjectionTest : public SceneTest {
@@ -79,11 +83,18 @@ TEST_F(ProjectionTest, ProjectionMatchesFirstPrinciplesAndRoundTrips) {
             float sx = 0, sy = 0, sz = 0;
             ASSERT_EQ(ProjectToScreen(float(p[0]), float(p[1]), float(p[2]), &sx, &sy, &sz), 1);
             EXPECT_NEAR(sx, expected[0], 0.02);
-            EXPECT_NEAR(sy, expected[1], 0.02);
+            EXPECT_NEAR(sy, c.AnsweredY(expected[1]), 0.02);
             EXPECT_NEAR(sz, expected[2], 1e-4);
-            // Back through the command, which mirrors y as height - 1 - y.
+            // Back through the routine, which takes GL's y: vh - sy.
+            float ux = 0, uy = 0, uz = 0;
+            ASSERT_EQ(UnprojectFromScreen(sx, float(c.vh) - sy, sz, &ux, &uy, &uz), 1);
+            EXPECT_NEAR(ux, p[0], 2e-3);
+            EXPECT_NEAR(uy, p[1], 2e-3);
+            EXPECT_NEAR(uz, p[2], 2e-3);
+            // And through the command, which mirrors the window row y as
+            // (window height - 1) - y: the row of the point itself comes back to it.
             double x = 0, y = 0, z = 0;
-            UnprojectPoint3D(sx, sy - 1, sz, &x, &y, &z);
+            UnprojectPoint3D(sx, expected[1] - 1, sz, &x, &y, &z);
             EXPECT_NEAR(x, p[0], 2e-3);
             EXPECT_NEAR(y, p[1], 2e-3);
             EXPECT_NEAR(z, p[2], 2e-3);
@@ -105,8 +116,9 @@ TEST_F(ProjectionTest, PointDrawnAtAPointIsFoundAtItsProjection) {
         for (const auto& p : points) {
             double sx = 0, sy = 0, sz = 0;
             ProjectPoint3D(p[0], p[1], p[2], &sx, &sy, &sz);
-            EXPECT_TRUE(Lit(sx, sy)) << sx << ", " << sy;
-            EXPECT_FALSE(Lit(sx + 5, sy + 5));
+            const double row = sy + (240 - c.vh);  // the answer counts from the viewport's height
+            EXPECT_TRUE(Lit(sx, row)) << sx << ", " << row;
+            EXPECT_FALSE(Lit(sx + 5, row + 5));
         }
     }
 }
@@ -119,6 +131,24 @@ TEST_F(ProjectionTest, FailedProjectionKeepsTheCommandOutputs) {
     EXPECT_EQ(x, 11);
     EXPECT_EQ(y, 12);
     EXPECT_EQ(z, 13);
+}
+
+TEST_F(ProjectionTest, ASingularSceneUnprojectsToTheNormalisedDevicePoint) {
+    Begin(Camera{});
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(std::array<float, 16>{}.data());
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(std::array<float, 16>{}.data());
+    // The command mirrors the row it is given as 239 - y: the window centre is row 119.
+    double x = 7, y = 8, z = 9;
+    UnprojectPoint3D(160, 119, 0.5, &x, &y, &z);
+    EXPECT_EQ(x, 0.0);
+    EXPECT_EQ(y, 0.0);
+    EXPECT_EQ(z, 0.0);
+    UnprojectPoint3D(320, -1, 1, &x, &y, &z);
+    EXPECT_EQ(x, 1.0);
+    EXPECT_EQ(y, 1.0);
+    EXPECT_EQ(z, 1.0);
 }
 
 TEST_F(ProjectionTest, DebugLinesAndBoxesLandWhereComputed) {
