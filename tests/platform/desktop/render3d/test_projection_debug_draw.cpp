@@ -6,6 +6,7 @@
 #include <cmath>
 #include <array>
 #include <random>
+#include <string>
 
 #include "core/runtime_state.h"
 #include "gfx2d/opengl_halcyon.h"
@@ -172,35 +173,88 @@ TEST_F(ProjectionTest, DebugLinesAndBoxesLandWhereComputed) {
     EXPECT_EQ(At(w), 0u);
 }
 
-TEST_F(ProjectionTest, DebugDrawingPutsBackTheStateItChanges) {
-    Begin(Camera{});
-    renderer->drawAlpha = 0.75f;
-    glEnable(GL_BLEND);
-    glEnable(GL_LIGHTING);
-    glDisable(GL_COLOR_MATERIAL);
-    glLineWidth(2);
-    engine->lightsMask = 1;
+// What each debug drawing leaves: sizes back to 1, colour material off, lighting on
+// when a GL light is on and else as it was, the colour white at the draw alpha;
+// texturing off through the renderer (the axes put it back); blending off after the
+// sphere and the box, as it was after the point, the line and the axes.
+TEST_F(ProjectionTest, DebugDrawingLeavesTheStateAsDocumented) {
     const float centre[3] = {0, 0, 0}, a[3] = {1, 0, 0}, b[3] = {0, 1, 0}, cc[3] = {0, 0, 1};
-    engine->DrawDebugSphere(centre, 1, 0xFF, 3);
-    engine->DrawDebugBox(centre, a, b, cc, 0xFF, 3);
-    engine->DrawDebugLine(a, b, 0xFF, 7);
-    engine->DrawDebugPoint(a, 0xFF, 9);
-    engine->DrawAxes(0, 0, 0);
-    EXPECT_TRUE(glIsEnabled(GL_BLEND));
-    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
-    EXPECT_FALSE(glIsEnabled(GL_COLOR_MATERIAL));
-    EXPECT_FALSE(glIsEnabled(GL_LINE_SMOOTH));
-    EXPECT_FALSE(glIsEnabled(GL_POINT_SMOOTH));
-    float width = 0, colour[4] = {};
-    glGetFloatv(GL_LINE_WIDTH, &width);
-    EXPECT_EQ(width, 2);
-    glGetFloatv(GL_CURRENT_COLOR, colour);
-    EXPECT_EQ(colour[0], 1);
-    EXPECT_EQ(colour[3], 0.75f);
-    GLint depth = 0;
-    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
-    EXPECT_EQ(depth, 1);
+    const struct {
+        const char* name;
+        void (*draw)(Halcyon3D&, const float*, const float*, const float*, const float*);
+        bool blendOff, texturingOff;
+    } draws[] = {
+        {"point", [](Halcyon3D& e, const float*, const float* a, const float*, const float*) {
+             e.DrawDebugPoint(a, 0xFF, 9);
+         }, false, true},
+        {"line", [](Halcyon3D& e, const float*, const float* a, const float* b, const float*) {
+             e.DrawDebugLine(a, b, 0xFF, 7);
+         }, false, true},
+        {"sphere", [](Halcyon3D& e, const float* c, const float*, const float*, const float*) {
+             e.DrawDebugSphere(c, 1, 0xFF, 3);
+         }, true, true},
+        {"box", [](Halcyon3D& e, const float* c, const float* a, const float* b, const float* d) {
+             e.DrawDebugBox(c, a, b, d, 0xFF, 3);
+         }, true, true},
+        {"axes", [](Halcyon3D& e, const float*, const float*, const float*, const float*) { e.DrawAxes(0, 0, 0); },
+         false, false},
+    };
+    for (const auto& d : draws) {
+        for (std::uint8_t mask : {0, 1}) {
+            Begin(Camera{});
+            renderer->drawAlpha = 0.75f;
+            renderer->BindTextures(5, -1, 0, nullptr);
+            ASSERT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+            glEnable(GL_BLEND);
+            glEnable(GL_LIGHTING);  // with the mask clear, lighting is left as it was
+            glEnable(GL_COLOR_MATERIAL);
+            glLineWidth(2);
+            glPointSize(3);
+            engine->lightsMask = mask;
+            d.draw(*engine, centre, a, b, cc);
+            const std::string what = std::string(d.name) + (mask ? " with a light" : "");
+            EXPECT_EQ(glIsEnabled(GL_BLEND), d.blendOff ? GL_FALSE : GL_TRUE) << what;
+            EXPECT_TRUE(glIsEnabled(GL_LIGHTING)) << what;
+            EXPECT_FALSE(glIsEnabled(GL_COLOR_MATERIAL)) << what;
+            EXPECT_FALSE(glIsEnabled(GL_LINE_SMOOTH)) << what;
+            EXPECT_FALSE(glIsEnabled(GL_POINT_SMOOTH)) << what;
+            EXPECT_EQ(glIsEnabled(GL_TEXTURE_2D), d.texturingOff ? GL_FALSE : GL_TRUE) << what;
+            EXPECT_EQ(renderer->boundSpriteA, d.texturingOff ? -1 : 5) << what;
+            float width = 0, size = 0, colour[4] = {};
+            glGetFloatv(GL_LINE_WIDTH, &width);
+            glGetFloatv(GL_POINT_SIZE, &size);
+            // The size a drawing sets goes back to 1; the axes set none.
+            const std::string name = d.name;
+            if (name == "point") {
+                EXPECT_EQ(size, 1) << what;
+            } else if (name != "axes") {
+                EXPECT_EQ(width, 1) << what;
+            }
+            glGetFloatv(GL_CURRENT_COLOR, colour);
+            EXPECT_EQ(colour[0], 1) << what;
+            EXPECT_EQ(colour[3], 0.75f) << what;
+            GLint depth = 0;
+            glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+            EXPECT_EQ(depth, 1) << what;
+        }
+    }
+    engine->lightsMask = 0;
     glDisable(GL_BLEND);
+    glDisable(GL_LIGHTING);
+    glLineWidth(1);
+    glPointSize(1);
+}
+
+TEST_F(ProjectionTest, DebugDrawingWithoutALightLeavesLightingOff) {
+    Begin(Camera{});
+    const float a[3] = {1, 0, 0}, b[3] = {0, 1, 0};
+    engine->DrawDebugLine(a, b, 0xFF, 2);
+    engine->DrawDebugPoint(a, 0xFF, 2);
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    engine->lightsMask = 4;  // a light is on: lighting is switched on afterwards
+    engine->DrawDebugPoint(a, 0xFF, 2);
+    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+    engine->lightsMask = 0;
     glDisable(GL_LIGHTING);
 }
 
@@ -296,14 +350,14 @@ TEST_F(ProjectionTest, LineWidthAndPointSizeAreLimitedTo1Through512) {
     for (const auto& c : cases) {
         Widths().clear();
         PutLine3D(0, 0, 0, 1, 1, 1, c.given, 0xFF);
-        ASSERT_EQ(Widths().size(), 3u);  // the width, then line width and point size put back
+        ASSERT_EQ(Widths().size(), 2u);  // the width, then back to 1
         EXPECT_EQ(Widths()[0], c.drawn);
         EXPECT_EQ(Widths()[1], 1);
-        EXPECT_EQ(Widths()[2], 1);
         Widths().clear();
         PutPoint3D(0, 0, 0, c.given, 0xFF);
-        ASSERT_EQ(Widths().size(), 3u);
+        ASSERT_EQ(Widths().size(), 2u);
         EXPECT_EQ(Widths()[0], c.drawn);
+        EXPECT_EQ(Widths()[1], 1);
     }
     // The collision commands draw with width 5 on a hit (sphere and box) and 1 without.
     runtime.debugRun = 1;
