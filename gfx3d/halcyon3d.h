@@ -20,6 +20,12 @@ class OpenGLHalcyon;
 inline constexpr int kObjectCount = 4096;
 inline constexpr int kShaderSlotCount = 255;
 
+// The passes of the effect light (`effectMode`); none while the light is off.
+inline constexpr std::uint8_t kEffectNone = 0;
+inline constexpr std::uint8_t kEffectBump = 1;    // DOT3 bump shading
+inline constexpr std::uint8_t kEffectRamp = 2;    // ramp (cel) shading with outlines
+inline constexpr std::uint8_t kEffectShadow = 3;  // stencil shadow volumes
+
 struct ObjectSlot {
     std::uint8_t built = 0;
     std::uint8_t objectSet = 0;
@@ -164,7 +170,7 @@ public:
     std::uint8_t sphereMapping = 0;
     OpenGLHalcyon* renderer;
     std::uint8_t effectLightOn = 0;
-    std::uint8_t effectMode = 0;
+    std::uint8_t effectMode = kEffectNone;
     float effectLightPosition[3] = {};
     float effectLightColour[3] = {};
     float cameraUp[3] = {0, 1, 0};

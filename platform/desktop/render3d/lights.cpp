@@ -18,10 +18,10 @@ void Halcyon3D::SetLight(std::int32_t n, std::uint32_t colour, float x, float y,
         effectLightPosition[0] = x, effectLightPosition[1] = y, effectLightPosition[2] = z;
         effectLightColour[0] = red, effectLightColour[1] = green, effectLightColour[2] = blue;
         if (n == -3) {
-            effectMode = 3;
+            effectMode = kEffectShadow;
             SetShadowPass(on ? 1 : 0);
         } else {
-            effectMode = n == -1 ? 1 : 2;
+            effectMode = n == -1 ? kEffectBump : kEffectRamp;
         }
         return;
     }

@@ -20,7 +20,7 @@ void Halcyon3D::SetShadowPass(std::uint8_t on) {
         return;
     }
     // An effect light left in shadow mode would reopen the pass at its next draw.
-    if (effectLightOn && effectMode == 3) effectLightOn = 0;
+    if (effectLightOn && effectMode == kEffectShadow) effectLightOn = 0;
     gl.CullFace(GL_BACK);
     gl.DepthMask(GL_TRUE);
     gl.DepthFunc(GL_LEQUAL);
