@@ -94,8 +94,10 @@ public:
     bool SphereInFrustum(float x, float y, float z, float radius) const;
 
     // Collision and picking against one frame, the query given in the space the
-    // current transform entry leads into. No hit answers 0; a frame the surface lacks
-    // (negative numbers included) or an object number outside the table is no hit.
+    // current transform entry leads into and carried back as for a rigid motion (a
+    // scale or shear is not undone; radii and sizes are taken as given). No hit
+    // answers 0; a frame the surface lacks (negative numbers included) or an object
+    // number outside the table is no hit.
     std::uint8_t BoxHitsSurface(const MeshObjectX& surface, std::uint32_t frame, const float centre[3],
                                 const float a[3], const float b[3], const float c[3]);
     std::uint8_t BoxHitsObject(std::int32_t object, std::uint32_t frame, const float centre[3], const float a[3],
