@@ -33,6 +33,7 @@
 #include "platform/handheld/sound/sound_device.h"
 #include "platform/handheld/upper_memory.h"
 #include "platform/input_commands.h"
+#include "platform/program_life.h"
 #include "tests/support/test_support.h"
 
 namespace corvane {
@@ -432,6 +433,19 @@ TEST_F(HandheldProgramTest, TimersSleepOnTheConsolesClock) {
     runtime.timerBase = FrameClockNow();
     BusyWaitMilliseconds(3);
     EXPECT_GE(ElapsedMilliseconds(), 3.0);
+}
+
+// The seed comes from the time of day: one millisecond gives one seed, and clocks
+// that differ only above 32 bits of milliseconds still give different seeds.
+TEST_F(HandheldProgramTest, TheSeedFollowsTheTimeOfDayInAllItsBits) {
+    const auto seedAt = [](std::int64_t ms) {
+        console::SetClockMicros(ms * 1000 + 500);
+        return platform::StartUpSeed();
+    };
+    const std::int64_t now = 1'700'000'000'000;  // November 2023, in milliseconds
+    EXPECT_EQ(seedAt(now), seedAt(now));
+    EXPECT_NE(seedAt(now + 1), seedAt(now));
+    EXPECT_NE(seedAt(now + (std::int64_t{1} << 32)), seedAt(now));
 }
 
 TEST(HandheldSameSeed, BothProgramsBuildTheSameLevelsFromOneSeed) {
