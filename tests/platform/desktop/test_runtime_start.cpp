@@ -40,17 +40,17 @@ TEST(ProgramFolder, CutsAtTheLastSeparatorAfterTheFirstCharacter) {
     for (const Case& c : cases) EXPECT_STREQ(ProgramFolderOf(RuntimeString(c.path)).CStr(), c.folder) << c.path;
 }
 
-// The seed is the raw frame clock taken modulo 2^32: two starts in the same
-// millisecond get the same sequence.
+// The seed is the raw frame clock taken modulo 2^32, not the timer: two starts in
+// the same millisecond get the same sequence.
 TEST(StartUpSeed, IsTheRawFrameClockModulo2To32) {
     const auto wrapped = [](double ms) { return static_cast<std::uint32_t>(WrapToInt32(ms)); };
+    runtime.timerBase = FrameClockNow();
     const double before = FrameClockNow();
     const std::uint32_t seed = platform::StartUpSeed();
     const double after = FrameClockNow();
+    // Between the two clock reads, counted modulo 2^32 as the seed is.
     EXPECT_LE(seed - wrapped(before), wrapped(after) - wrapped(before));
-    runtime.timerBase = before;  // the timer's origin plays no part
-    EXPECT_GE(seed - wrapped(before), 0u);
-    EXPECT_LE(platform::StartUpSeed() - seed, wrapped(FrameClockNow()) - wrapped(before));
+    runtime.timerBase = 0;
 }
 
 class StartUpTest : public ::testing::Test {
