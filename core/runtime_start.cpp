@@ -1,3 +1,5 @@
+// The program entry and the runtime's start-up, one sequence for both programs; the
+// steps in which they differ are the platform's (platform/program_life.h).
 #include "core/runtime_start.h"
 
 #include <cstdio>
