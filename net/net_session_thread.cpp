@@ -35,32 +35,34 @@ bool RegisteredOn(const NetPlayerList& list, std::int32_t id, nl::Socket socket)
     return false;
 }
 
+// Sends without the lock, as the thread never writes while holding it.
+void SendUnlocked(Locked& locked, nl::Socket socket, NetMessage& m) {
+    locked.Release();
+    SendWholeMessage(socket, m);
+    locked.Retake();
+}
+
 // Step 2: registrations of new local players; records given up are deleted.
 void RegisterNewPlayers(NetSession& s, SessionThreadState& state) {
     Locked locked(s);
     NetPlayer* p = s.localPlayers.head;
     while (p) {
-        if (p->id == -2) {
+        if (p->id == kPlayerIdGivenUp) {
             NetPlayer* next = p->next;
-            for (NetPlayer*& waiting : state.awaitingIds)
-                if (waiting == p) waiting = nullptr;
             DeletePlayer(s.localPlayers, p);
             p = next;
             continue;
         }
-        if (p->id == -1) {
+        if (p->id == kPlayerIdNew) {
             NetMessage& m = state.buffer;
             m.SetType(NetMessageType::RegisterPlayer);
             m.SetTo(0);
             m.SetFrom(0);
             m.SetTextLength(kPlayerDescriptionSize);
             WritePlayerDescription(*p, m.Text());
-            locked.Release();
-            const bool sent = SendWholeMessage(s.connection, m);
-            locked.Retake();
-            // The main thread may have given up meanwhile: -2 stays.
-            if (p->id == -1) p->id = -3;
-            if (sent) state.awaitingIds.push_back(p);
+            SendUnlocked(locked, s.connection, m);  // a failure is not repeated
+            // The main thread may have given up meanwhile: that mark stays.
+            if (p->id == kPlayerIdNew) p->id = kPlayerIdWaiting;
         }
         p = p->next;
     }
@@ -130,13 +132,6 @@ void DeliverTexts(NetSession& s) {
         }
         node = next;
     }
-}
-
-// Sends without the lock, as the thread never writes while holding it.
-void SendUnlocked(Locked& locked, nl::Socket socket, NetMessage& m) {
-    locked.Release();
-    SendWholeMessage(socket, m);
-    locked.Retake();
 }
 
 // Step 6, for one message from a client; false when the message is not one to serve.
@@ -231,27 +226,20 @@ void ServeClients(NetSession& s) {
     }
 }
 
-// Step 7: ids and answers from the host for this program.
-void TakeAnswers(NetSession& s, SessionThreadState& state) {
+// Step 7: ids and answers from the host for this program. An id goes to the first
+// local player waiting for one. So when a player gave up before its id came, the late
+// id goes to the next player waiting, whose own id then finds nobody and is ignored.
+void TakeAnswers(NetSession& s) {
     Locked locked(s);
     for (NetMessageNode* node = s.incoming.head; node;) {
         NetMessageNode* next = node->next;
         const NetMessage& m = node->message;
         if (node->source == nl::kInvalid && m.From() == 0) {
             if (m.Type() == static_cast<std::uint8_t>(NetMessageType::PlayerRegistered)) {
-                if (m.To() >= 1 && !state.awaitingIds.empty()) {
-                    NetPlayer* waiting = state.awaitingIds.front();
-                    state.awaitingIds.pop_front();
-                    if (waiting && ListContains(s.localPlayers, waiting) && waiting->id == -3) {
-                        waiting->id = m.To();
-                    } else {
-                        // Its player gave up: hand the id back, so no one else takes it.
-                        NetMessage leave;
-                        leave.SetType(NetMessageType::PlayerLeft);
-                        leave.SetFrom(m.To());
-                        SendUnlocked(locked, s.connection, leave);
-                    }
-                }
+                // Only an id the host can hand out: a state mark would turn the record
+                // into a new or given-up one.
+                if (m.To() >= 1)
+                    if (NetPlayer* waiting = FirstWithId(s.localPlayers, kPlayerIdWaiting)) waiting->id = m.To();
                 DeleteMessage(s.incoming, node);
             } else if (m.Type() >= 100) {
                 AppendMessageCopy(s.replies, m);
@@ -275,6 +263,7 @@ void CloseOnFatalError(NetSession& s) {
 
 bool RunSessionPass(NetSession& s, SessionThreadState& state) {
     {
+        // Step 1.
         Locked locked(s);
         if (s.stopRequested) return false;
     }
@@ -287,7 +276,8 @@ bool RunSessionPass(NetSession& s, SessionThreadState& state) {
     }
     DeliverTexts(s);
     if (host) ServeClients(s);
-    TakeAnswers(s, state);
+    TakeAnswers(s);
+    // Step 8; the sleep is the thread's.
     Locked locked(s);
     ClearMessages(s.incoming);
     return true;
@@ -336,7 +326,7 @@ std::int32_t WaitForPlayerId(NetSession& s, NetPlayer* player) {
         if (player->id >= 0)
             id = player->id;  // arrived after the last check
         else
-            player->id = -2;
+            player->id = kPlayerIdGivenUp;
     }
     nl::MutexUnlock(s.lock);
     return id;

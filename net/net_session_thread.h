@@ -2,10 +2,20 @@
 // program's connection and, on the host, accepts, reads and serves the clients. It
 // works in passes with a 10 ms sleep after each; the main thread waits for it by
 // polling.
+//
+// One pass, in this order (the steps the code refers to):
+//   1. Stop check: leave when a stop was requested.
+//   2. Local players: delete those given up, send the registration of new ones.
+//   3. Read the program's own connection into `incoming`.
+//   4. Host only: accept one connection, read each readable client once.
+//   5. Deliver text messages to the local players' queues.
+//   6. Host only: serve what the clients sent (relay texts, register, leave, answer
+//      queries).
+//   7. Take the host's answers: ids for waiting local players, replies for queries.
+//   8. Delete what is left in `incoming`; sleep.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 
 #include "net/net_session.h"
 
@@ -21,10 +31,6 @@ inline constexpr int kPollListSize = 100;
 // What the thread keeps for itself between passes.
 struct SessionThreadState {
     nl::Group group = -1;
-    // Local players whose registration went out, in send order: the host answers in
-    // that order. A record deleted after giving up leaves a null entry, so its late
-    // answer is still matched to it and not to the next player.
-    std::deque<NetPlayer*> awaitingIds;
     NetMessage buffer;
 };
 
