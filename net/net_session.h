@@ -10,6 +10,17 @@
 
 namespace corvane {
 
+// Bounds that keep one hostile peer from locking the others out.
+// They are set while no session thread runs; tests shorten them.
+struct NetSessionLimits {
+    // A client connection over which no player has registered within this time is
+    // closed (the host's own connection excepted). A program that joins registers its
+    // control player in its first pass, milliseconds after connecting, and gives up
+    // itself after 5 s without an id; so only idle or half-open connections reach this,
+    // and they can no longer fill the socket group.
+    int unregisteredConnectionMs = 5000;
+};
+
 class NetSession {
 public:
     std::int32_t nextPlayerId = 101;
@@ -28,6 +39,7 @@ public:
     nl::Mutex lock;
     NetMessageQueue incoming;
     NetMessageQueue replies;
+    NetSessionLimits limits;
 };
 
 // The sender of the message TakePlayerMessage took last; 0 at start.

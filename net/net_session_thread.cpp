@@ -1,5 +1,6 @@
 #include "net/net_session_thread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -76,9 +77,17 @@ void ReadOwnConnection(NetSession& s, SessionThreadState& state) {
     }
 }
 
+void ForgetUnregistered(SessionThreadState& state, nl::Socket client) {
+    auto& list = state.unregistered;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [client](const UnregisteredConnection& c) { return c.socket == client; }),
+               list.end());
+}
+
 void DropClient(NetSession& s, SessionThreadState& state, nl::Socket client) {
     nl::GroupDeleteSocket(state.group, client);
     nl::Close(client);
+    ForgetUnregistered(state, client);
     for (NetPlayer* p = s.serverPlayers.head; p;) {
         NetPlayer* next = p->next;
         if (p->socket == client) DeletePlayer(s.serverPlayers, p);
@@ -86,15 +95,38 @@ void DropClient(NetSession& s, SessionThreadState& state, nl::Socket client) {
     }
 }
 
+// The accepted end of the host's own connection to itself: it registers players only
+// when the host's script asks, so it is never closed for that.
+bool IsOwnConnection(const NetSession& s, nl::Socket client) {
+    nl::Address own, peer;
+    return nl::GetLocalAddr(s.connection, own) && nl::GetRemoteAddr(client, peer) && own.ip == peer.ip &&
+           own.port == peer.port;
+}
+
+// Closes the connections over which no player has registered within the limit.
+void CloseUnregistered(NetSession& s, SessionThreadState& state) {
+    const auto limit = std::chrono::milliseconds(s.limits.unregisteredConnectionMs);
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<nl::Socket> expired;
+    for (const UnregisteredConnection& c : state.unregistered)
+        if (now - c.accepted >= limit) expired.push_back(c.socket);
+    for (nl::Socket client : expired) DropClient(s, state, client);
+}
+
 // Step 4: accepting and reading the clients; false on a fatal accept error.
 bool ReadClients(NetSession& s, SessionThreadState& state) {
     const nl::Socket client = nl::AcceptConnection(s.listenSocket);
     if (client != nl::kInvalid) {
-        if (!nl::GroupAddSocket(state.group, client)) nl::Close(client);
+        if (!nl::GroupAddSocket(state.group, client)) {
+            nl::Close(client);
+        } else if (!IsOwnConnection(s, client)) {
+            state.unregistered.push_back({client, std::chrono::steady_clock::now()});
+        }
     } else {
         const nl::Error e = nl::GetError();
         if (e == nl::Error::SystemError || e == nl::Error::NotListen) return false;
     }
+    CloseUnregistered(s, state);
 
     nl::Socket ready[kPollListSize];
     std::int32_t n = nl::PollGroupRead(state.group, ready, kPollListSize, 0);
@@ -135,7 +167,8 @@ void DeliverTexts(NetSession& s) {
 }
 
 // Step 6, for one message from a client; false when the message is not one to serve.
-bool ServeMessage(NetSession& s, Locked& locked, NetMessageNode* node, NetMessage& answer) {
+bool ServeMessage(NetSession& s, SessionThreadState& state, Locked& locked, NetMessageNode* node,
+                  NetMessage& answer) {
     NetMessage& m = node->message;
     const auto type = static_cast<NetMessageType>(m.Type());
     if (type == NetMessageType::TextMessage) {
@@ -160,6 +193,7 @@ bool ServeMessage(NetSession& s, Locked& locked, NetMessageNode* node, NetMessag
             r->socket = node->source;
             r->id = s.nextPlayerId++;
             AppendPlayer(s.serverPlayers, r);
+            ForgetUnregistered(state, node->source);
             answer = NetMessage{};
             answer.SetType(NetMessageType::PlayerRegistered);
             answer.SetTo(r->id);
@@ -215,13 +249,14 @@ bool ServeMessage(NetSession& s, Locked& locked, NetMessageNode* node, NetMessag
     }
 }
 
-void ServeClients(NetSession& s) {
+void ServeClients(NetSession& s, SessionThreadState& state) {
     Locked locked(s);
     NetMessage answer;
     for (NetMessageNode* node = s.incoming.head; node;) {
         // Only this thread touches `incoming`: the walk survives the unlocked writes.
         NetMessageNode* next = node->next;
-        if (node->source != nl::kInvalid && ServeMessage(s, locked, node, answer)) DeleteMessage(s.incoming, node);
+        if (node->source != nl::kInvalid && ServeMessage(s, state, locked, node, answer))
+            DeleteMessage(s.incoming, node);
         node = next;
     }
 }
@@ -275,7 +310,7 @@ bool RunSessionPass(NetSession& s, SessionThreadState& state) {
         return false;
     }
     DeliverTexts(s);
-    if (host) ServeClients(s);
+    if (host) ServeClients(s, state);
     TakeAnswers(s);
     // Step 8; the sleep is the thread's.
     Locked locked(s);

@@ -7,7 +7,8 @@
 //   1. Stop check: leave when a stop was requested.
 //   2. Local players: delete those given up, send the registration of new ones.
 //   3. Read the program's own connection into `incoming`.
-//   4. Host only: accept one connection, read each readable client once.
+//   4. Host only: accept one connection, close connections that have not registered a
+//      player in time, read each readable client once.
 //   5. Deliver text messages to the local players' queues.
 //   6. Host only: serve what the clients sent (relay texts, register, leave, answer
 //      queries).
@@ -15,7 +16,9 @@
 //   8. Delete what is left in `incoming`; sleep.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <vector>
 
 #include "net/net_session.h"
 
@@ -28,9 +31,16 @@ inline constexpr int kStopCheckMs = 50;
 // Readable client sockets served in one pass.
 inline constexpr int kPollListSize = 100;
 
+// A client connection the host accepted over which no player has registered yet.
+struct UnregisteredConnection {
+    nl::Socket socket = nl::kInvalid;
+    std::chrono::steady_clock::time_point accepted;
+};
+
 // What the thread keeps for itself between passes.
 struct SessionThreadState {
     nl::Group group = -1;
+    std::vector<UnregisteredConnection> unregistered;
     NetMessage buffer;
 };
 

@@ -108,6 +108,8 @@ Socket Adopt(int fd);
 // The address the socket is bound to; a socket bound to every interface reports this
 // machine through the loopback address.
 bool GetLocalAddr(Socket socket, Address& address);
+// The address of the peer a connected socket is connected to.
+bool GetRemoteAddr(Socket socket, Address& address);
 // A dotted IPv4 text or a host name looked up through the system resolver.
 bool GetAddrFromName(const char* name, Address& address);
 bool SetAddrPort(Address& address, std::uint16_t port);

@@ -1,11 +1,14 @@
-// A host on 127.0.0.1 against clients written with plain POSIX sockets that flood it:
-// the host keeps serving everybody else and its memory stays bounded.
+// A host on 127.0.0.1 against clients written with plain POSIX sockets that flood it
+// or connect and stay silent: the host keeps serving everybody else and its memory
+// stays bounded.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/runtime_state.h"
 #include "net/net_commands.h"
@@ -40,6 +43,7 @@ protected:
         glintmaze_test::WaitUntil([&] { return (text = TakePlayerMessage(id).CStr()) != ""; }, 5000);
         return text;
     }
+    NetSession& Session() { return *runtime.network; }
     int port_ = 0;
 };
 
@@ -71,6 +75,28 @@ TEST_F(HostilePeersTest, AFloodOfEmptyPacketsShutsNobodyOut) {
     stop = true;
     ::shutdown(flooder.Fd(), SHUT_RDWR);
     flood.join();
+}
+
+// More silent connections than the host's socket group holds. Each is closed once it
+// has registered nobody for the limit, so a client that does register gets in; the
+// host's own connection and a registered one stay, however quiet.
+TEST_F(HostilePeersTest, ConnectionsThatRegisterNobodyAreClosedAndLockNobodyOut) {
+    Session().limits.unregisteredConnectionMs = 200;
+    Host();
+    std::vector<RawConnection> silent(nl::kGroupCapacity + 2);
+    for (RawConnection& c : silent) ASSERT_TRUE(c.Connect(port_));
+    RawConnection late;
+    EXPECT_EQ(ConnectAndRegister(late, "Late"), 101);
+    EXPECT_TRUE(silent.front().WaitForClose(5000));
+    EXPECT_TRUE(silent.back().WaitForClose(5000));
+
+    EXPECT_STREQ(RegisterLocalPlayer("Hana").CStr(), "102");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // past the limit for every connection
+    EXPECT_EQ(SendTextMessage("102", "101", "still open"), 1);
+    const WireMessage text = NextMessage(late);
+    EXPECT_EQ(text.type, 3);
+    EXPECT_EQ(text.text, "still open");
+    EXPECT_EQ(QueryPlayerCount(), 2);
 }
 
 }  // namespace
