@@ -158,7 +158,8 @@ void DeliverTexts(NetSession& s) {
         // Only registered ids: a broadcast (-1) or a waiting mark never selects a record.
         if (m.Type() == static_cast<std::uint8_t>(NetMessageType::TextMessage) && m.To() >= 1) {
             if (NetPlayer* p = FirstWithId(s.localPlayers, m.To())) {
-                AppendMessageCopy(p->messages, m);
+                // A full queue keeps its oldest messages: this, the newest, is dropped.
+                if (p->messages.count < s.limits.playerQueueLength) AppendMessageCopy(p->messages, m);
                 DeleteMessage(s.incoming, node);
             }
         }

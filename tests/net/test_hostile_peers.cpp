@@ -1,6 +1,6 @@
-// A host on 127.0.0.1 against clients written with plain POSIX sockets that flood it
-// or connect and stay silent: the host keeps serving everybody else and its memory
-// stays bounded.
+// A host on 127.0.0.1 against clients written with plain POSIX sockets that flood it,
+// connect and stay silent, or send one player more than its script takes: the host
+// keeps serving everybody else and its memory stays bounded.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
@@ -97,6 +97,24 @@ TEST_F(HostilePeersTest, ConnectionsThatRegisterNobodyAreClosedAndLockNobodyOut)
     EXPECT_EQ(text.type, 3);
     EXPECT_EQ(text.text, "still open");
     EXPECT_EQ(QueryPlayerCount(), 2);
+}
+
+// Past its bound a player's queue drops the newest message and keeps the oldest ones
+// in order; another player's queue is not affected, and taking makes room again.
+TEST_F(HostilePeersTest, APlayerQueueKeepsItsOldestMessagesUpToTheBound) {
+    Session().limits.playerQueueLength = 5;
+    Host();
+    ASSERT_STREQ(RegisterLocalPlayer("Ann").CStr(), "101");
+    ASSERT_STREQ(RegisterLocalPlayer("Bob").CStr(), "102");
+    RawConnection sender;
+    ASSERT_EQ(ConnectAndRegister(sender, "Many"), 103);
+    for (int i = 0; i < 8; ++i) sender.SendBytes(Frame(MessageBytes(3, 2, 101, 103, "m" + std::to_string(i))));
+    sender.SendBytes(Frame(MessageBytes(3, 4, 102, 103, "done")));
+    ASSERT_EQ(Take("102"), "done");  // served after every message to Ann
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(TakePlayerMessage("101").CStr(), "m" + std::to_string(i));
+    EXPECT_STREQ(TakePlayerMessage("101").CStr(), "");
+    sender.SendBytes(Frame(MessageBytes(3, 5, 101, 103, "again")));
+    EXPECT_EQ(Take("101"), "again");
 }
 
 }  // namespace
