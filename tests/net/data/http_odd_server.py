@@ -25,6 +25,23 @@ def serve(conn):
             conn.sendall(b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n")
         elif path == "/redirect":
             conn.sendall(b"HTTP/1.0 302 Found\r\nLocation: /elsewhere\r\n\r\nmoved")
+        elif path == "/moved":
+            conn.sendall(b"HTTP/1.1 301 Moved Permanently\r\nLocation: /elsewhere\r\n\r\nmoved")
+        elif path == "/error":
+            conn.sendall(b"HTTP/1.0 500 Internal Server Error\r\n\r\nbroken")
+        elif path == "/short":
+            conn.sendall(b"HTTP/1.0 200 OK\r\nContent-Length: 1000000000\r\n\r\n0123456789")
+        elif path == "/sized":
+            conn.sendall(b"HTTP/1.1 200 OK\r\ncontent-length:  10 \r\n\r\n0123456789")
+        elif path == "/longer":
+            conn.sendall(b"HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nmore than promised")
+        elif path == "/nocontent":
+            conn.sendall(b"HTTP/1.0 204 No Content\r\n\r\n")
+        elif path == "/trickle":
+            conn.sendall(b"HTTP/1.0 200 OK\r\n\r\n")
+            for _ in range(100):
+                time.sleep(0.1)
+                conn.sendall(b"t")
         elif path == "/missing":
             conn.sendall(b"HTTP/1.0 404 Not Found\r\nContent-Type: text/html\r\n\r\n<h1>404</h1>")
         elif path == "/lf":
