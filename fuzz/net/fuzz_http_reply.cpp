@@ -80,17 +80,19 @@ Server& Setup() {
     return *server;
 }
 
-std::string& WorkDir() {
-    static std::string dir = [] {
+// Never freed: the exit handler that removes the folder still needs its name.
+const std::string& WorkDir() {
+    static const std::string* dir = [] {
         char pattern[] = "/tmp/glintmaze-fuzz-XXXXXX";
         if (!mkdtemp(pattern)) std::abort();
+        auto* name = new std::string(std::string(pattern) + "/");
         std::atexit([] {
             std::error_code ec;
             std::filesystem::remove_all(WorkDir(), ec);
         });
-        return std::string(pattern) + "/";
+        return name;
     }();
-    return dir;
+    return *dir;
 }
 
 std::string ReadWhole(const std::string& path) {
