@@ -52,8 +52,8 @@ void NetSessionThread(void* session);
 // Sets the flags and starts the thread; false (and not running) when it cannot start.
 bool StartSessionThread(NetSession& session);
 // Waits for the id of `player`, which the caller has just appended to localPlayers:
-// the id, or -1 after 250 checks 20 ms apart (the record is then given up: -2), or at
-// once when the record has gone.
+// the id, or -1 after 250 checks 20 ms apart (the record is then marked
+// kPlayerIdGivenUp), or at once when the record has gone.
 std::int32_t WaitForPlayerId(NetSession& session, NetPlayer* player);
 // Asks the thread to end and waits until it has.
 void StopSessionThread(NetSession& session);
