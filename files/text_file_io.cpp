@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -47,7 +48,8 @@ int CreateSibling(const std::string& path, std::string& sibling) {
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         char leaf[64];
-        std::snprintf(leaf, sizeof leaf, ".~wb%ld-%u.tmp", static_cast<long>(::getpid()), counter++);
+        std::snprintf(leaf, sizeof leaf, "%s%ld-%u.tmp", kWriteBackTempPrefix, static_cast<long>(::getpid()),
+                      counter++);
         sibling = folder + leaf;
         const int fd = ::open(sibling.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
@@ -155,12 +157,15 @@ void RemoveStaleWriteBackFiles(const char* folder) {
     if (listing == nullptr) return;
     const std::string prefix = dir.back() == '/' ? dir : dir + "/";
     while (const dirent* entry = ::readdir(listing)) {
-        // Only names CreateSibling makes: ".~wb<process>-<number>.tmp".
+        // Only names CreateSibling and the download make: "<prefix><process>-<number>.tmp".
+        const char* rest = nullptr;
+        for (const char* prefix : {kWriteBackTempPrefix, kDownloadTempPrefix})
+            if (std::strncmp(entry->d_name, prefix, std::strlen(prefix)) == 0) rest = entry->d_name + std::strlen(prefix);
         long pid = 0;
         unsigned number = 0;
         int used = 0;
-        if (std::sscanf(entry->d_name, ".~wb%ld-%u.tmp%n", &pid, &number, &used) != 2 ||
-            entry->d_name[used] != '\0' || used == 0)
+        if (rest == nullptr || std::sscanf(rest, "%ld-%u.tmp%n", &pid, &number, &used) != 2 || rest[used] != '\0' ||
+            used == 0)
             continue;
         // A write-back of a process still running is its own business.
         if (pid <= 0 || pid == static_cast<long>(::getpid()) || ::kill(static_cast<pid_t>(pid), 0) == 0 ||

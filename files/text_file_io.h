@@ -58,8 +58,13 @@ bool WriteBackTextFile(const char* name, const std::string& text);
 // Takes the pending text of `name` (names compared byte for byte) out of the pending
 // list: true when there was one.
 bool TakePendingWriteBack(const char* name, std::string& text);
-// Removes the temporary files that write-backs of processes no longer running left
-// in `folder` (killed before their rename).
+// The temporary files made beside a file that is being replaced are named
+// "<prefix><process>-<number>.tmp": write-backs use the first prefix, downloads the
+// second.
+inline constexpr char kWriteBackTempPrefix[] = ".~wb";
+inline constexpr char kDownloadTempPrefix[] = ".part";
+// Removes the temporary files that write-backs and downloads of processes no longer
+// running left in `folder` (killed before their rename).
 void RemoveStaleWriteBackFiles(const char* folder);
 // Tries every pending write-back again; those that fail stay pending.
 void RetryPendingWriteBacks();
