@@ -7,7 +7,8 @@
 namespace corvane {
 
 // Fetches `path` from `host` on `port` (truncated, low 16 bits) into `file`. The body
-// goes to a temporary file beside it, which replaces the file only when the server
+// goes to a new file beside it (files/text_file_io.h: on the handheld beside an
+// existing file whose name differs only in case), which replaces it only when the server
 // has ended the transfer by closing the connection after a complete header: then 1.
 // Any failure answers 0 and leaves an existing file as it was. The main thread waits
 // until the transfer has ended.

@@ -98,4 +98,7 @@ void LoadBackgroundFile(const RuntimeString& fileName) {
     }
 }
 
+// The desktop's LOADSPRITE leaves an empty sprite without a word.
+void ReportSpriteFileMissing(const RuntimeString&) {}
+
 }  // namespace corvane
