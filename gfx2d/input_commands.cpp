@@ -113,15 +113,14 @@ void ReadMouseState(double& x, double& y, double& left, double& right) {
     }
     input::PointerReading m;
     input::ReadPointer(m);
-    std::int32_t px = 0, py = 0;
-    input::GetPointerPosition(px, py);
+    std::int32_t& px = *input::PointerX();
+    std::int32_t& py = *input::PointerY();
     if (const OpenGLHalcyon* r = runtime.renderer) {
         if (px >= r->width) px = r->width - 1;
         if (py >= r->height) py = r->height - 1;
     }
-    px = std::max(px, 0);
-    py = std::max(py, 0);
-    input::SetPointerPosition(px, py);
+    if (px < 0) px = 0;
+    if (py < 0) py = 0;
     left = m.left != 0 ? 1.0 : 0.0;
     right = m.right != 0 ? 1.0 : 0.0;
     x = px;
@@ -148,8 +147,11 @@ void ShowMousePointer(double flag) {
     if (input::Present()) input::SetPointerVisible(flag != 0.0);
 }
 
+// Moves the position only: no clamping.
 void SetMousePosition(double x, double y) {
-    if (input::Present()) input::SetPointerPosition(TruncToInt32(x), TruncToInt32(y));
+    if (!input::Present()) return;
+    *input::PointerX() = TruncToInt32(x);
+    *input::PointerY() = TruncToInt32(y);
 }
 
 // --- waiting -----------------------------------------------------------------------

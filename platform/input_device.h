@@ -20,6 +20,25 @@ struct PointerReading {
     std::int16_t left = 0, right = 0, middle = 0, dx = 0, dy = 0, wheel = 0;
 };
 
+// The commands' records from a program's own (fields of the same names).
+template <class Record>
+JoystickReading JoystickReadingOf(const Record& s) {
+    JoystickReading out;
+    out.lX = s.lX;
+    out.lY = s.lY;
+    out.lZ = s.lZ;
+    out.lRx = s.lRx;
+    out.lRy = s.lRy;
+    out.lRz = s.lRz;
+    out.pov = s.pov[0];
+    for (int b = 0; b < 32; ++b) out.buttons[b] = s.buttons[b];
+    return out;
+}
+template <class Mouse>
+PointerReading PointerReadingOf(const Mouse& m) {
+    return PointerReading{m.left, m.right, m.middle, m.dx, m.dy, m.wheel};
+}
+
 // Room for a joystick's name with its zero byte.
 inline constexpr int kJoystickNameBytes = 522;
 
@@ -40,8 +59,10 @@ void PlayForce(std::int32_t joystick, float durationMs, float x, float y);
 
 // False when the mouse cannot be read (`out` is then as the device left it).
 bool ReadPointer(PointerReading& out);
-void GetPointerPosition(std::int32_t& x, std::int32_t& y);
-void SetPointerPosition(std::int32_t x, std::int32_t y);
+// The input object's pointer position in screen pixels, which the commands clamp and
+// move; null without an input object.
+std::int32_t* PointerX();
+std::int32_t* PointerY();
 void SetPointerVisible(bool visible);
 bool AnyPointerButton();
 bool PollTypedKey();

@@ -4,7 +4,6 @@
 #include "platform/input_commands.h"
 #include "platform/input_device.h"
 
-#include <algorithm>
 
 #include "core/convert.h"
 #include "core/runtime_error.h"
@@ -46,19 +45,10 @@ bool KeyDown(double keyCode) {
 std::uint8_t TypedCharacter() { return runtime.input ? static_cast<std::uint8_t>(runtime.input->ReadTypedChar()) : 0; }
 
 JoystickReading ReadJoystick(double joystick) {
-    JoystickReading out;
-    if (!runtime.input) return out;
+    if (!runtime.input) return JoystickReading();
     host::JoystickState s;
     runtime.input->ReadJoystick(s, JoystickNumber(joystick));
-    out.lX = s.lX;
-    out.lY = s.lY;
-    out.lZ = s.lZ;
-    out.lRx = s.lRx;
-    out.lRy = s.lRy;
-    out.lRz = s.lRz;
-    out.pov = s.pov[0];
-    std::copy(std::begin(s.buttons), std::end(s.buttons), out.buttons);
-    return out;
+    return JoystickReadingOf(s);
 }
 
 std::int32_t JoystickCount() { return runtime.input ? runtime.input->joystickCount : 0; }
@@ -78,20 +68,12 @@ bool ReadPointer(PointerReading& out) {
     if (!runtime.input) return false;
     MouseState m;
     const bool ok = runtime.input->ReadMouse(m);  // a failed read leaves the record all 0
-    out = PointerReading{m.left, m.right, m.middle, m.dx, m.dy, m.wheel};
+    out = PointerReadingOf(m);
     return ok;
 }
 
-void GetPointerPosition(std::int32_t& x, std::int32_t& y) {
-    x = runtime.input ? runtime.input->mouseX : 0;
-    y = runtime.input ? runtime.input->mouseY : 0;
-}
-
-void SetPointerPosition(std::int32_t x, std::int32_t y) {
-    if (!runtime.input) return;
-    runtime.input->mouseX = x;
-    runtime.input->mouseY = y;
-}
+std::int32_t* PointerX() { return runtime.input ? &runtime.input->mouseX : nullptr; }
+std::int32_t* PointerY() { return runtime.input ? &runtime.input->mouseY : nullptr; }
 
 void SetPointerVisible(bool visible) {
     if (runtime.input) runtime.input->SetPointerVisible(visible);

@@ -2,7 +2,6 @@
 // joystick 0 and, through the key map, the keyboard; the touch screen is the mouse.
 #include "platform/input_device.h"
 
-#include <algorithm>
 
 #include "core/convert.h"
 #include "core/runtime_error.h"
@@ -16,19 +15,6 @@ namespace {
 
 constexpr std::int32_t kKeyEscape = 1;
 constexpr double kAxisActivity = 0.2;
-
-JoystickReading Reading(const JoystickRecord& s) {
-    JoystickReading out;
-    out.lX = s.lX;
-    out.lY = s.lY;
-    out.lZ = s.lZ;
-    out.lRx = s.lRx;
-    out.lRy = s.lRy;
-    out.lRz = s.lRz;
-    out.pov = s.pov[0];
-    std::copy(std::begin(s.buttons), std::end(s.buttons), out.buttons);
-    return out;
-}
 
 }  // namespace
 
@@ -45,7 +31,7 @@ std::uint8_t TypedCharacter() { return runtime.input ? runtime.input->ReadTypedC
 JoystickReading ReadJoystick(double) {
     JoystickRecord s;
     if (runtime.input) runtime.input->ReadJoystick(s);
-    return Reading(s);
+    return JoystickReadingOf(s);
 }
 
 std::int32_t JoystickCount() { return runtime.input ? runtime.input->GetJoystickCount() : 0; }
@@ -64,20 +50,12 @@ bool ReadPointer(PointerReading& out) {
     if (!runtime.input) return false;
     MouseState m;
     const bool ok = runtime.input->ReadMouse(m) != 0;
-    out = PointerReading{m.left, m.right, m.middle, m.dx, m.dy, m.wheel};
+    out = PointerReadingOf(m);
     return ok;
 }
 
-void GetPointerPosition(std::int32_t& x, std::int32_t& y) {
-    x = runtime.input ? runtime.input->mouseX : 0;
-    y = runtime.input ? runtime.input->mouseY : 0;
-}
-
-void SetPointerPosition(std::int32_t x, std::int32_t y) {
-    if (!runtime.input) return;
-    runtime.input->mouseX = x;
-    runtime.input->mouseY = y;
-}
+std::int32_t* PointerX() { return runtime.input ? &runtime.input->mouseX : nullptr; }
+std::int32_t* PointerY() { return runtime.input ? &runtime.input->mouseY : nullptr; }
 
 void SetPointerVisible(bool visible) {
     if (runtime.input) runtime.input->pointerVisible = visible ? 1 : 0;
