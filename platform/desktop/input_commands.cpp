@@ -4,7 +4,6 @@
 #include "platform/input_commands.h"
 #include "platform/input_device.h"
 
-
 #include "core/convert.h"
 #include "core/runtime_error.h"
 #include "core/runtime_state.h"
@@ -29,6 +28,12 @@ std::int32_t KeyCode(double code) {
 // The low 8 bits of the truncated number, signed; out of range gives joystick 0.
 std::int8_t JoystickNumber(double joystick) {
     return static_cast<std::int8_t>(static_cast<std::uint8_t>(TruncToInt32(joystick) & 0xFF));
+}
+
+// The music and the window's messages; a window that is gone ends the program.
+void ServiceAndPump() {
+    ServiceMusicLoop();
+    if (runtime.renderer && runtime.renderer->PumpMessages() == 0) EndProgram();
 }
 
 }  // namespace
@@ -84,8 +89,7 @@ bool AnyPointerButton() { return runtime.input && runtime.input->AnyMouseButton(
 bool PollTypedKey() { return runtime.input && runtime.input->PollTypedKey(); }
 
 void KeepAliveWhileWaiting() {
-    ServiceMusicLoop();
-    if (runtime.renderer && runtime.renderer->PumpMessages() == 0) EndProgram();
+    ServiceAndPump();
     if (!runtime.input) return;
     runtime.input->PollKeyboard();
     runtime.input->mouseReread = 1;
@@ -102,20 +106,11 @@ double WaitingAxisThreshold() { return kAxisActivity; }
 
 namespace corvane {
 
-namespace {
-
-void ServiceAndPump() {
-    ServiceMusicLoop();
-    if (runtime.renderer && runtime.renderer->PumpMessages() == 0) EndProgram();
-}
-
-}  // namespace
-
 void WaitForKey() {
     if (!input::Present()) return;
     if (!input::PollTypedKey()) {
         do {
-            ServiceAndPump();
+            input::ServiceAndPump();
             RefreshInputWhileWaiting();
         } while (!input::PollTypedKey());
     }
