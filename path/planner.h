@@ -129,6 +129,7 @@ private:
     static void SiftDown(const OpenArrays& a, std::uint32_t size, std::uint32_t slot, const OpenKey& key);
 
     OpenKey* openKeys = nullptr;  // one per open-list slot
+    std::uint32_t openKeyCount = 0;
 };
 
 }  // namespace corvane

@@ -28,15 +28,17 @@ struct Goal {
     double most;             // the ratio that meets the goal (ours / base at most this)
 };
 
-// Registers both sides of a comparison for every size.
+// Registers both sides of a comparison for every size. With `manualTime` the bodies
+// time themselves (State::SetIterationTime).
 inline void RegisterPair(const std::string& comparison, const Body& ours, const Body& base,
-                         const std::vector<long>& sizes, benchmark::TimeUnit unit = benchmark::kMicrosecond) {
+                         const std::vector<long>& sizes, benchmark::TimeUnit unit = benchmark::kMicrosecond,
+                         bool manualTime = false) {
     for (const long size : sizes) {
         for (const auto& [side, body] : {std::pair{"ours", ours}, std::pair{"base", base}}) {
             const std::string name = comparison + "/" + side;
-            benchmark::RegisterBenchmark(name.c_str(), [body](benchmark::State& s) { body(s); })
-                ->Arg(size)
-                ->Unit(unit);
+            auto* b = benchmark::RegisterBenchmark(name.c_str(), [body](benchmark::State& s) { body(s); });
+            b->Arg(size)->Unit(unit);
+            if (manualTime) b->UseManualTime();
         }
     }
 }
@@ -78,7 +80,9 @@ public:
             const auto it = times_.find(baseName);
             if (it == times_.end() || it->second <= 0) continue;
             const double ratio = time / it->second;
-            const std::string comparison = name.substr(0, at) + "/" + name.substr(at + 6);
+            std::string comparison = name.substr(0, at) + "/" + name.substr(at + 6);
+            if (const std::size_t manual = comparison.find("/manual_time"); manual != std::string::npos)
+                comparison.erase(manual);
             std::string goal = "-";
             std::string verdict;
             for (const Goal& g : goals_) {
