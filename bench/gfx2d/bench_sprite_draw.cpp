@@ -4,8 +4,10 @@
 //
 // One iteration is one frame: clear, draw the sprites, glFinish (so that the
 // rasterising is counted, not only the queueing). "sprites_per_60fps_frame" is how
-// many sprites fit into 1/60 s at the measured rate; "ratio_vs_baseline" is the
-// runtime's frame time over the plain loop's (1.0 = as fast).
+// many sprites fit into 1/60 s at the measured rate. The two sides run interleaved,
+// five repetitions each (bench/support/bench_ratios.h), and each repetition makes its
+// own window and context; the ratio printed at the end is the runtime's median frame
+// time over the plain loop's (1.0 = as fast).
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <benchmark/benchmark.h>
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/support/bench_ratios.h"
 #include "core/runtime_state.h"
 #include "gfx2d/commands_2d.h"
 #include "gfx2d/opengl_halcyon.h"
@@ -25,8 +28,6 @@ namespace {
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 constexpr int kSide = 32;  // the sprite: 32 x 32 with a transparent border
-
-double baselineFrameSeconds[2] = {0, 0};  // per sprite count, by Arg index
 
 // Deterministic positions, the same for both loops.
 std::vector<std::pair<int, int>> Positions(int n) {
@@ -56,8 +57,6 @@ corvane::RgbaImage SpritePicture() {
         }
     return image;
 }
-
-int IndexOf(int sprites) { return sprites <= 500 ? 0 : 1; }
 
 void Report(benchmark::State& state, int sprites, double frameSeconds) {
     state.counters["sprites"] = sprites;
@@ -133,9 +132,7 @@ void BM_PlainSdlImmediateMode(benchmark::State& state) {
         state.SetIterationTime(seconds);
         total += seconds;
     }
-    const double frame = total / static_cast<double>(state.iterations());
-    baselineFrameSeconds[IndexOf(sprites)] = frame;
-    Report(state, sprites, frame);
+    Report(state, sprites, total / static_cast<double>(state.iterations()));
     glDeleteTextures(1, &texture);
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
@@ -168,17 +165,14 @@ void BM_RuntimePutSprite(benchmark::State& state) {
         state.SetIterationTime(seconds);
         total += seconds;
     }
-    const double frame = total / static_cast<double>(state.iterations());
-    Report(state, sprites, frame);
-    const double baseline = baselineFrameSeconds[IndexOf(sprites)];
-    if (baseline > 0) state.counters["ratio_vs_baseline"] = frame / baseline;
+    Report(state, sprites, total / static_cast<double>(state.iterations()));
     corvane::runtime.renderer = nullptr;
 }
 
-// The baseline runs first, so that the runtime's run can be set against it.
-BENCHMARK(BM_PlainSdlImmediateMode)->Arg(500)->Arg(3000)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RuntimePutSprite)->Arg(500)->Arg(3000)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    bench_ratios::RegisterPair("sprites_per_frame", BM_RuntimePutSprite, BM_PlainSdlImmediateMode, {500, 3000},
+                               benchmark::kMillisecond, true);
+    return bench_ratios::Main(argc, argv, "bench_sprite_draw", {});
+}
