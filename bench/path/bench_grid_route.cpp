@@ -10,9 +10,6 @@
 // through Google Benchmark's manual timing, and the two sides run interleaved
 // (bench/support/bench_ratios.h), which prints the ratios.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cfloat>
 #include <chrono>
@@ -27,6 +24,7 @@
 #include <vector>
 
 #include "bench/support/bench_ratios.h"
+#include "bench/support/child_process.h"
 #include "core/number_array.h"
 #include "path/grid_route.h"
 
@@ -164,31 +162,13 @@ double TimeCalls(bool ours, std::int32_t size, std::uint32_t seed, long iteratio
 
 // Runs TimeCalls in a fresh process of this program; a negative answer when it failed.
 double TimeCallsInChild(bool ours, std::int32_t size, std::uint32_t seed, long iterations) {
-    int out[2];
-    if (pipe(out) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> args = {"bench_grid_route", "--route-child", ours ? "ours" : "base",
-                                     std::to_string(size), std::to_string(seed), std::to_string(iterations)};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::fflush(stdout);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string text;
-    char buffer[256];
-    for (ssize_t n; spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-    close(out[0]);
-    if (spawned != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return std::strtod(text.c_str(), nullptr);
+    bench_child::ChildProcess child;
+    if (!child.Start({"bench_grid_route", "--route-child", ours ? "ours" : "base", std::to_string(size),
+                      std::to_string(seed), std::to_string(iterations)}))
+        return -1;
+    const std::string answer = child.ReadLine();
+    if (!child.Finish() || answer.empty()) return -1;
+    return std::strtod(answer.c_str(), nullptr);
 }
 
 void Side(benchmark::State& state, bool ours) {
