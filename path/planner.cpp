@@ -171,7 +171,7 @@ bool Planner::OpenInsert(Node* node) {
 
 Node* Planner::OpenTakeBest() {
     const OpenArrays a = Arrays();
-    Node* const best = a.items[0];
+    Node* const best = a.pool + a.keys[0].index;
     a.slots[a.keys[0].index] = kNotOpen;
     const std::uint32_t n = openList.Size() - 1;
     const OpenKey lastKey = a.keys[n];
