@@ -94,9 +94,11 @@ TEST(LargeBlock, KeptBlocksStayBounded) {
         std::memset(block, 1, size);
         blocks.push_back(block);
     }
-    EXPECT_GE(Resident(), start + 40 * size - 16 * kMiB);
+    const std::size_t allocated = Resident();
+    EXPECT_GE(allocated, start + 40 * size - 16 * kMiB);
     for (unsigned char* block : blocks) corvane::FreeLargeBlock(block, size);
-    EXPECT_LE(Resident(), start + 128 * kMiB + 16 * kMiB);
+    // Measured as what freeing gave back: a sanitizer's shadow of the blocks stays resident.
+    EXPECT_GE(allocated - Resident(), 40 * size - 128 * kMiB - 16 * kMiB);
 }
 
 }  // namespace
