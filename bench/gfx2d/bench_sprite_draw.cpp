@@ -64,6 +64,27 @@ void Report(benchmark::State& state, int sprites, double frameSeconds) {
     state.counters["sprites_per_60fps_frame"] = sprites * (1.0 / 60.0) / frameSeconds;
 }
 
+// One untimed frame (the driver compiles its code for the state on the first draws of a
+// context), then the timed frames: clear, draw the sprites, glFinish.
+template <typename Draw>
+void TimeFrames(benchmark::State& state, int sprites, const Draw& draw) {
+    const auto positions = Positions(sprites);
+    glClear(GL_COLOR_BUFFER_BIT);
+    draw(positions);
+    glFinish();
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        glClear(GL_COLOR_BUFFER_BIT);
+        draw(positions);
+        glFinish();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    Report(state, sprites, total / static_cast<double>(state.iterations()));
+}
+
 // The plain loop: its own SDL window and context, one bind and one quad per sprite.
 void BM_PlainSdlImmediateMode(benchmark::State& state) {
     const int sprites = static_cast<int>(state.range(0));
@@ -108,11 +129,7 @@ void BM_PlainSdlImmediateMode(benchmark::State& state) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, picture.pixels.get());
 
-    const auto positions = Positions(sprites);
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        glClear(GL_COLOR_BUFFER_BIT);
+    TimeFrames(state, sprites, [&](const std::vector<std::pair<int, int>>& positions) {
         for (const auto& [x, y] : positions) {
             const float fx = static_cast<float>(x), fy = static_cast<float>(y), s = kSide;
             glBindTexture(GL_TEXTURE_2D, texture);
@@ -127,12 +144,7 @@ void BM_PlainSdlImmediateMode(benchmark::State& state) {
             glVertex2f(fx + s, fy + s);
             glEnd();
         }
-        glFinish();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        total += seconds;
-    }
-    Report(state, sprites, total / static_cast<double>(state.iterations()));
+    });
     glDeleteTextures(1, &texture);
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
@@ -154,18 +166,9 @@ void BM_RuntimePutSprite(benchmark::State& state) {
     slot.textureWidth = slot.textureHeight = kSide;
     slot.imageWidth = slot.imageHeight = kSide;
 
-    const auto positions = Positions(sprites);
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        glClear(GL_COLOR_BUFFER_BIT);
+    TimeFrames(state, sprites, [](const std::vector<std::pair<int, int>>& positions) {
         for (const auto& [x, y] : positions) corvane::PutSprite(1, x, y);
-        glFinish();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        total += seconds;
-    }
-    Report(state, sprites, total / static_cast<double>(state.iterations()));
+    });
     corvane::runtime.renderer = nullptr;
 }
 

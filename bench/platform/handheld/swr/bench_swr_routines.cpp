@@ -238,17 +238,22 @@ private:
     GLuint texture_ = 0;
 };
 
-// The child's side: sets up `driver` on one thread, says "ready <renderer>" (or "error
-// <reason>"), then for each line "<scene> <draws>" draws the scene that often and
+// The child's side: sets up `driver` on one thread, draws each scene once, says "ready
+// <renderer>" (or "error <reason>"), then for each line "<scene> <draws>" draws the scene that often and
 // answers the seconds it took (or "error <reason>").
 int ServeMesa(const std::string& driver) {
     setenv("GALLIUM_DRIVER", driver.c_str(), 1);
     setenv("LP_NUM_THREADS", "0", 1);
     MesaScene gl(driver);
-    std::printf("%s %s\n", gl.error.empty() ? "ready" : "error", gl.error.empty() ? gl.renderer.c_str() : gl.error.c_str());
-    std::fflush(stdout);
     int count = 0;
     const std::vector<float> triangles = SmallTriangles(count);
+    // One untimed draw of each scene: the driver compiles its code for the state first.
+    if (gl.error.empty()) {
+        gl.Draw(GL_TRIANGLE_FAN, kFrame);
+        gl.Draw(GL_TRIANGLES, triangles);
+    }
+    std::printf("%s %s\n", gl.error.empty() ? "ready" : "error", gl.error.empty() ? gl.renderer.c_str() : gl.error.c_str());
+    std::fflush(stdout);
     char scene[64];
     long draws = 0;
     while (std::scanf("%63s %ld", scene, &draws) == 2) {
