@@ -1,4 +1,4 @@
-# make play: install what is missing, build, start the desktop game.
+# make play: install what is missing, build the desktop game (and nothing else), start it.
 # make play-handheld: the same for the handheld program, in the console simulator's window.
 # make test: install what is missing, build, run every test headless: the release
 #            build, then one clang build that runs the tests again under ASan + UBSan
@@ -21,7 +21,7 @@ ASAN_ENV  = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
             LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
             UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps build build-asan play play-handheld test test-release test-asan test-fuzz bench clean
+.PHONY: all deps configure build build-asan play play-handheld test test-release test-asan test-fuzz bench clean
 
 all: build
 
@@ -32,10 +32,12 @@ deps:
 # information makes every test file several times larger to compile, write and link.
 DEBUG_INFO = -g1
 
-build: deps
+configure: deps
 	@cmake -S . -B $(BUILD_DIR) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 $(DEBUG_INFO) -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 $(DEBUG_INFO) -DNDEBUG" \
 	    -DGLINTMAZE_TESTS=ON -DGLINTMAZE_BENCH=ON -DGLINTMAZE_SANITIZE=OFF -DGLINTMAZE_FUZZ=OFF >/dev/null
+
+build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # One clang build serves the sanitizer run of the tests and the fuzz targets (libFuzzer
@@ -47,12 +49,16 @@ build-asan: deps
 	    -DGLINTMAZE_TESTS=ON -DGLINTMAZE_SANITIZE=ON -DGLINTMAZE_BENCH=OFF -DGLINTMAZE_FUZZ=ON >/dev/null
 	@GLIBC_TUNABLES=glibc.malloc.hugetlb=1 cmake --build $(ASAN_DIR) -j $(JOBS)
 
-play: build
+# The programs are built alone, with their pictures and fonts, in the release folder:
+# a first game starts without waiting for the test suites. The program finds its
+# pictures beside itself, in the build folder.
+play: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target glintmaze-desktop
 	cd $(BUILD_DIR) && ./glintmaze-desktop
 
 # The handheld program on the simulator: a window at twice the console's size, the
 # memory card in the build folder's "sd" folder, and a menu start that ends the run.
-play-handheld: build
+play-handheld: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target glintmaze-handheld
 	mkdir -p $(BUILD_DIR)/sd
 	cd $(BUILD_DIR) && CORVANE_CONSOLE_WINDOW=1 CORVANE_CONSOLE_CLOCK=real CORVANE_CONSOLE_SD=$(CURDIR)/$(BUILD_DIR)/sd \

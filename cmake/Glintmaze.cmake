@@ -49,7 +49,7 @@ function(glintmaze_library name)
     list(REMOVE_ITEM srcs "${CMAKE_CURRENT_SOURCE_DIR}/${ex}")
   endforeach()
   if(NOT srcs)
-    return()  # a folder whose code is still to come
+    message(FATAL_ERROR "${name}: no source files in ${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
   add_library(${name} STATIC ${srcs})
   glintmaze_unity(${name})
@@ -72,4 +72,15 @@ function(glintmaze_whole_runtime name)
   string(APPEND item ",--no-whole-archive")
   target_link_libraries(${name} INTERFACE "${item}" ${ARGN})
   add_dependencies(${name} ${ARGN})
+endfunction()
+
+# glintmaze_require_targets(<what> <target>...): stops configure when a target the
+# build expects is missing (its folder left out of a list, or a name misspelt), rather
+# than linking or testing without it.
+function(glintmaze_require_targets what)
+  foreach(t IN LISTS ARGN)
+    if(NOT TARGET ${t})
+      message(FATAL_ERROR "The ${what} ${t} is not defined: is its folder missing from the build?")
+    endif()
+  endforeach()
 endfunction()

@@ -17,7 +17,7 @@ namespace corvane {
 
 namespace {
 
-bool SameIgnoringCase(const char* a, const char* b, std::size_t n) {
+bool SameBytesIgnoringCase(const char* a, const char* b, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         unsigned char ca = static_cast<unsigned char>(a[i]);
         unsigned char cb = static_cast<unsigned char>(b[i]);
@@ -55,7 +55,7 @@ ContainerLookup FindContainerMember(FileRecord& file, const std::string& leaf, b
         std::int32_t offset = 0;
         std::int32_t stored = 0;
         if (!file.Read(entry, n) || !file.ReadInt32(&offset) || !file.ReadInt32(&stored)) return ContainerLookup::NotFound;
-        if (static_cast<std::size_t>(n) == leaf.size() && SameIgnoringCase(entry, leaf.data(), n)) {
+        if (static_cast<std::size_t>(n) == leaf.size() && SameBytesIgnoringCase(entry, leaf.data(), n)) {
             member = ContainerMember{std::string(entry, n), offset, stored};
             return ContainerLookup::Found;
         }

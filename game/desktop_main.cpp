@@ -10,7 +10,16 @@
 
 // The game's project settings: 320 x 240 at 60 frames per second, windowed, no
 // multisampling; a debug build of the game marks a debug run.
-const corvane::ProjectSettings corvane::kProjectSettings{320, 240, 0, 0, 60, GLINTMAZE_DEBUG_RUN, 1, "Glintmaze"};
+const corvane::ProjectSettings corvane::kProjectSettings{
+    .screenWidth = 320,
+    .screenHeight = 240,
+    .fullScreenMode = 0,
+    .multisampleSamples = 0,
+    .frameRate = 60,
+    .debugRun = GLINTMAZE_DEBUG_RUN,
+    .exclusiveMouse = 1,
+    .title = "Glintmaze",
+};
 
 namespace {
 

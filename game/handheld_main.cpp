@@ -8,7 +8,16 @@
 #define GLINTMAZE_DEBUG_RUN 0
 #endif
 
-const corvane::ProjectSettings corvane::kProjectSettings{320, 240, 1, 0, 60, GLINTMAZE_DEBUG_RUN, 1, "Glintmaze"};
+const corvane::ProjectSettings corvane::kProjectSettings{
+    .screenWidth = 320,
+    .screenHeight = 240,
+    .fullScreenMode = 1,
+    .multisampleSamples = 0,
+    .frameRate = 60,
+    .debugRun = GLINTMAZE_DEBUG_RUN,
+    .exclusiveMouse = 1,
+    .title = "Glintmaze",
+};
 
 int main(int argc, char** argv) {
     std::string commandLine;

@@ -227,6 +227,15 @@ void StopPrivateDisplay(int pid) {
     waitpid(pid, nullptr, 0);
 }
 
+std::string DisplayWithoutServer() {
+    for (int n = 5000;; ++n) {
+        const std::string number = std::to_string(n);
+        if (!FileExists("/tmp/.X11-unix/X" + number) && !FileExists("/tmp/.X" + number + "-lock")) {
+            return ":" + number;
+        }
+    }
+}
+
 }  // namespace glintmaze_test
 
 namespace glintmaze_test {

@@ -90,5 +90,8 @@ namespace glintmaze_test {
 // is then left as it was).
 int StartPrivateDisplay();
 void StopPrivateDisplay(int pid);
+// A display name (":5000", ...) that no X server serves: neither its socket nor its
+// lock file exists.
+std::string DisplayWithoutServer();
 
 }  // namespace glintmaze_test

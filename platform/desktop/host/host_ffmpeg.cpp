@@ -10,8 +10,8 @@ namespace corvane::host {
 
 namespace {
 
-Ffmpeg loaded;
-const Ffmpeg* result = nullptr;
+Ffmpeg ffmpegEntries;
+const Ffmpeg* boundFfmpeg = nullptr;
 
 // The library the headers were built against: its major version names the soname.
 void* Open(const char* base, int major) {
@@ -21,7 +21,7 @@ void* Open(const char* base, int major) {
     return handle;
 }
 
-const Ffmpeg* Load() {
+const Ffmpeg* BindFfmpeg() {
     void* avutil = Open("avutil", LIBAVUTIL_VERSION_MAJOR);
     void* swresample = avutil ? Open("swresample", LIBSWRESAMPLE_VERSION_MAJOR) : nullptr;
     void* swscale = swresample ? Open("swscale", LIBSWSCALE_VERSION_MAJOR) : nullptr;
@@ -30,25 +30,25 @@ const Ffmpeg* Load() {
     if (!avformat) return nullptr;
     bool complete = true;
 #define CORVANE_FFMPEG_BIND(library, name)                                                      \
-    loaded.name = reinterpret_cast<decltype(loaded.name)>(dlsym(library, #name));             \
-    if (!loaded.name) {                                                                         \
+    ffmpegEntries.name = reinterpret_cast<decltype(ffmpegEntries.name)>(dlsym(library, #name)); \
+    if (!ffmpegEntries.name) {                                                                  \
         std::fprintf(stderr, "host: movies need %s from lib%s\n", #name, #library);             \
         complete = false;                                                                       \
     }
     CORVANE_FFMPEG_FUNCTIONS(CORVANE_FFMPEG_BIND)
 #undef CORVANE_FFMPEG_BIND
     // The libraries stay loaded: a failed bind leaves them unused, not unloaded.
-    return complete ? &loaded : nullptr;
+    return complete ? &ffmpegEntries : nullptr;
 }
 
 }  // namespace
 
 const Ffmpeg* LoadFfmpeg() {
     static std::once_flag once;
-    std::call_once(once, [] { result = Load(); });
-    return result;
+    std::call_once(once, [] { boundFfmpeg = BindFfmpeg(); });
+    return boundFfmpeg;
 }
 
-const Ffmpeg& Ff() { return loaded; }
+const Ffmpeg& Ff() { return ffmpegEntries; }
 
 }  // namespace corvane::host

@@ -24,17 +24,17 @@ struct MusicTable {
     MusicHandle sounding = kNoMusic;  // the mixer plays one music at a time
 };
 
-MusicTable& Table() {
+MusicTable& TheMusicTable() {
     static MusicTable table;
     return table;
 }
 
-Music* Find(MusicHandle h) {
-    auto it = Table().entries.find(h);
-    return it == Table().entries.end() ? nullptr : &it->second;
+Music* FindMusic(MusicHandle h) {
+    auto it = TheMusicTable().entries.find(h);
+    return it == TheMusicTable().entries.end() ? nullptr : &it->second;
 }
 
-bool Sounding(MusicHandle h) { return h != kNoMusic && Table().sounding == h && MixerLib().Mix_PlayingMusic() != 0; }
+bool Sounding(MusicHandle h) { return h != kNoMusic && TheMusicTable().sounding == h && MixerLib().Mix_PlayingMusic() != 0; }
 
 int MixerVolume(std::int32_t volume) {
     return static_cast<int>(std::clamp<std::int64_t>(static_cast<std::int64_t>(volume) * MIX_MAX_VOLUME /
@@ -44,7 +44,7 @@ int MixerVolume(std::int32_t volume) {
 
 // Halts the mixer's music when it is this one's, remembering where it stood.
 void Halt(MusicHandle h, Music& m, bool keepPosition) {
-    if (Table().sounding != h) return;
+    if (TheMusicTable().sounding != h) return;
     if (keepPosition && MixerLib().Mix_PlayingMusic()) {
         const double at = MixerLib().Mix_GetMusicPosition(m.music);
         if (at >= 0) m.positionMs = at * 1000.0;
@@ -52,7 +52,7 @@ void Halt(MusicHandle h, Music& m, bool keepPosition) {
         m.positionMs = MusicLengthMs(h);  // it played to its end and stays there
     }
     MixerLib().Mix_HaltMusic();
-    Table().sounding = kNoMusic;
+    TheMusicTable().sounding = kNoMusic;
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ MusicHandle OpenMusic(const char* fileName) {
         ReleaseAudioOutput();
         return kNoMusic;
     }
-    MusicTable& t = Table();
+    MusicTable& t = TheMusicTable();
     const MusicHandle h = t.next++;
     if (t.next == kNoMusic) t.next = 1;
     t.entries[h] = Music{music, 0, kMusicVolumeNormal};
@@ -77,28 +77,28 @@ MusicHandle OpenMusic(const char* fileName) {
 }
 
 void CloseMusic(MusicHandle h) {
-    Music* m = Find(h);
+    Music* m = FindMusic(h);
     if (!m) return;
     Halt(h, *m, false);
     MixerLib().Mix_FreeMusic(m->music);
-    Table().entries.erase(h);
+    TheMusicTable().entries.erase(h);
     ReleaseAudioOutput();
 }
 
 std::int32_t MusicLengthMs(MusicHandle h) {
-    Music* m = Find(h);
+    Music* m = FindMusic(h);
     if (!m) return 0;
     const double seconds = MixerLib().Mix_MusicDuration(m->music);
     return seconds > 0 ? ClampToInt32(seconds * 1000.0, 0, INT32_MAX, 0) : 0;
 }
 
 std::int32_t PlayMusic(MusicHandle h) {
-    Music* m = Find(h);
+    Music* m = FindMusic(h);
     if (!m) return 1;
     if (Sounding(h)) return 0;
-    MusicTable& t = Table();
+    MusicTable& t = TheMusicTable();
     if (t.sounding != kNoMusic) {
-        if (Music* other = Find(t.sounding)) Halt(t.sounding, *other, true);
+        if (Music* other = FindMusic(t.sounding)) Halt(t.sounding, *other, true);
     }
     // Music that played to its end stays there until it is moved to the start.
     const std::int32_t length = MusicLengthMs(h);
@@ -112,30 +112,30 @@ std::int32_t PlayMusic(MusicHandle h) {
 }
 
 void SeekMusicToStart(MusicHandle h) {
-    Music* m = Find(h);
+    Music* m = FindMusic(h);
     if (!m) return;
     Halt(h, *m, false);
     m->positionMs = 0;
 }
 
 void StopMusicPlayback(MusicHandle h) {
-    Music* m = Find(h);
+    Music* m = FindMusic(h);
     if (!m) return;
     Halt(h, *m, true);
 }
 
 void SetMusicVolumeLevel(MusicHandle h, std::int32_t volume) {
-    Music* m = Find(h);
+    Music* m = FindMusic(h);
     if (!m) return;
     MusicVolumeLog().push_back(volume);
     m->volume = volume;
-    if (Table().sounding == h) MixerLib().Mix_VolumeMusic(MixerVolume(volume));
+    if (TheMusicTable().sounding == h) MixerLib().Mix_VolumeMusic(MixerVolume(volume));
 }
 
-bool MusicPlaying(MusicHandle h) { return Find(h) && Sounding(h); }
+bool MusicPlaying(MusicHandle h) { return FindMusic(h) && Sounding(h); }
 
 double MusicPositionMs(MusicHandle h) {
-    Music* m = Find(h);
+    Music* m = FindMusic(h);
     if (!m) return 0;
     if (Sounding(h)) {
         const double at = MixerLib().Mix_GetMusicPosition(m->music);

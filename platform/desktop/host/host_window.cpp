@@ -30,22 +30,22 @@ struct WindowTable {
     bool modeChanged = false;
 };
 
-WindowTable& Table() {
+WindowTable& TheWindowTable() {
     static WindowTable table;
     return table;
 }
 
-WindowRecord* Find(WindowHandle window) {
+WindowRecord* FindWindowRecord(WindowHandle window) {
     if (window == kNoWindow) return nullptr;
-    auto it = Table().windows.find(window);
-    return it == Table().windows.end() ? nullptr : &it->second;
+    auto it = TheWindowTable().windows.find(window);
+    return it == TheWindowTable().windows.end() ? nullptr : &it->second;
 }
 
 // A bounded queue: a program that stops pumping loses its oldest messages, not memory.
 constexpr size_t kMaxQueuedMessages = 4096;
 
 void Enqueue(const Message& m) {
-    auto& q = Table().queue;
+    auto& q = TheWindowTable().queue;
     if (q.size() >= kMaxQueuedMessages) q.pop_front();
     q.push_back(m);
 }
@@ -90,11 +90,11 @@ void CollectEvents() {
 
 bool RegisterWindowClass(const std::string& className, WindowProc proc) {
     if (Faults().noWindowClass || !EnsureSdlVideo()) return false;
-    Table().classes[className] = proc;
+    TheWindowTable().classes[className] = proc;
     return true;
 }
 
-bool IsWindowClassRegistered(const std::string& className) { return Table().classes.count(className) != 0; }
+bool IsWindowClassRegistered(const std::string& className) { return TheWindowTable().classes.count(className) != 0; }
 
 WindowHandle CreateWindow(const std::string& className, const std::string& title, WindowStyle style, int x, int y,
                           int clientWidth, int clientHeight, int samples) {
@@ -111,33 +111,33 @@ WindowHandle CreateWindow(const std::string& className, const std::string& title
     rec.className = className;
     rec.style = style;
     rec.normal = {x, y, x + w, y + h};
-    const WindowHandle handle = Table().nextHandle++;
-    Table().windows[handle] = rec;
+    const WindowHandle handle = TheWindowTable().nextHandle++;
+    TheWindowTable().windows[handle] = rec;
     return handle;
 }
 
 bool DestroyWindow(WindowHandle window) {
-    WindowRecord* w = Find(window);
+    WindowRecord* w = FindWindowRecord(window);
     if (!w) return false;
     ForgetGlWindow(window);
     SDL_DestroyWindow(w->sdl);
-    Table().windows.erase(window);
-    auto& q = Table().queue;
+    TheWindowTable().windows.erase(window);
+    auto& q = TheWindowTable().queue;
     for (auto it = q.begin(); it != q.end();) it = it->window == window ? q.erase(it) : it + 1;
     return true;
 }
 
-bool IsWindow(WindowHandle window) { return Find(window) != nullptr; }
-int WindowCount() { return static_cast<int>(Table().windows.size()); }
+bool IsWindow(WindowHandle window) { return FindWindowRecord(window) != nullptr; }
+int WindowCount() { return static_cast<int>(TheWindowTable().windows.size()); }
 
 std::vector<WindowHandle> TopLevelWindows() {
     std::vector<WindowHandle> all;
-    for (const auto& entry : Table().windows) all.push_back(entry.first);
+    for (const auto& entry : TheWindowTable().windows) all.push_back(entry.first);
     return all;
 }
 
 void ShowWindow(WindowHandle window, ShowCommand command) {
-    WindowRecord* w = Find(window);
+    WindowRecord* w = FindWindowRecord(window);
     if (!w) return;
     if (command == ShowCommand::Hide) {
         SDL_HideWindow(w->sdl);
@@ -150,29 +150,29 @@ void ShowWindow(WindowHandle window, ShowCommand command) {
 }
 
 bool IsWindowVisible(WindowHandle window) {
-    const WindowRecord* w = Find(window);
+    const WindowRecord* w = FindWindowRecord(window);
     return w && w->visible;
 }
 
 void SetWindowStyle(WindowHandle window, WindowStyle style) {
-    WindowRecord* w = Find(window);
+    WindowRecord* w = FindWindowRecord(window);
     if (!w) return;
     w->style = style;
     ApplyStyle(*w);
 }
 
 WindowStyle GetWindowStyle(WindowHandle window) {
-    const WindowRecord* w = Find(window);
+    const WindowRecord* w = FindWindowRecord(window);
     return w ? w->style : WindowStyle::Hidden;
 }
 
 bool IsTopmost(WindowHandle window) {
-    const WindowRecord* w = Find(window);
+    const WindowRecord* w = FindWindowRecord(window);
     return w && w->topmost;
 }
 
 bool SetWindowPos(WindowHandle window, int x, int y, int clientWidth, int clientHeight, bool topmost, bool show) {
-    WindowRecord* w = Find(window);
+    WindowRecord* w = FindWindowRecord(window);
     if (!w) return false;
     w->topmost = topmost;
     SDL_SetWindowAlwaysOnTop(w->sdl, topmost ? SDL_TRUE : SDL_FALSE);
@@ -188,14 +188,14 @@ bool SetWindowPos(WindowHandle window, int x, int y, int clientWidth, int client
 }
 
 bool GetWindowPlacement(WindowHandle window, Rect& normal) {
-    const WindowRecord* w = Find(window);
+    const WindowRecord* w = FindWindowRecord(window);
     if (!w) return false;
     normal = w->normal;
     return true;
 }
 
 bool GetWindowRect(WindowHandle window, Rect& rect) {
-    const WindowRecord* w = Find(window);
+    const WindowRecord* w = FindWindowRecord(window);
     if (!w) return false;
     int x = 0, y = 0, cw = 0, ch = 0;
     SDL_GetWindowPosition(w->sdl, &x, &y);
@@ -205,22 +205,22 @@ bool GetWindowRect(WindowHandle window, Rect& rect) {
 }
 
 void SetWindowText(WindowHandle window, const std::string& text) {
-    if (WindowRecord* w = Find(window)) SDL_SetWindowTitle(w->sdl, text.c_str());
+    if (WindowRecord* w = FindWindowRecord(window)) SDL_SetWindowTitle(w->sdl, text.c_str());
 }
 
 std::string GetWindowText(WindowHandle window) {
-    const WindowRecord* w = Find(window);
+    const WindowRecord* w = FindWindowRecord(window);
     return w ? SDL_GetWindowTitle(w->sdl) : "";
 }
 
 void BringWindowToTop(WindowHandle window) {
-    if (WindowRecord* w = Find(window); w && w->visible) SDL_RaiseWindow(w->sdl);
+    if (WindowRecord* w = FindWindowRecord(window); w && w->visible) SDL_RaiseWindow(w->sdl);
 }
 
 void SetForegroundWindow(WindowHandle window) { BringWindowToTop(window); }
 
 void SetFocus(WindowHandle window) {
-    if (WindowRecord* w = Find(window); w && w->visible) SDL_SetWindowInputFocus(w->sdl);
+    if (WindowRecord* w = FindWindowRecord(window); w && w->visible) SDL_SetWindowInputFocus(w->sdl);
 }
 
 void UpdateWindow(WindowHandle) {}
@@ -252,16 +252,16 @@ bool ChangeDisplayMode(int width, int height, int bitsPerPixel) {
     if (bitsPerPixel != 0 && Faults().displayDepthRefused) return false;
     if (bitsPerPixel != 0 && bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32) return false;
     if (width <= 0 || height <= 0 || width > ScreenWidth() || height > ScreenHeight()) return false;
-    Table().modeChanged = true;
+    TheWindowTable().modeChanged = true;
     return true;
 }
 
-void RestoreDisplayMode() { Table().modeChanged = false; }
-bool DisplayModeChanged() { return Table().modeChanged; }
+void RestoreDisplayMode() { TheWindowTable().modeChanged = false; }
+bool DisplayModeChanged() { return TheWindowTable().modeChanged; }
 
 bool PeekMessage(WindowHandle filter, Message& out, bool remove) {
     CollectEvents();
-    auto& q = Table().queue;
+    auto& q = TheWindowTable().queue;
     for (auto it = q.begin(); it != q.end(); ++it) {
         if (it->window == kNoWindow) continue;  // thread messages are never taken here
         if (filter != kNoWindow && it->window != filter) continue;
@@ -273,10 +273,10 @@ bool PeekMessage(WindowHandle filter, Message& out, bool remove) {
 }
 
 std::intptr_t DispatchMessage(const Message& message) {
-    const WindowRecord* w = Find(message.window);
+    const WindowRecord* w = FindWindowRecord(message.window);
     if (!w) return 0;
-    auto cls = Table().classes.find(w->className);
-    if (cls == Table().classes.end() || !cls->second)
+    auto cls = TheWindowTable().classes.find(w->className);
+    if (cls == TheWindowTable().classes.end() || !cls->second)
         return DefWindowProc(message.window, message.message, message.wParam, message.lParam);
     return cls->second(message.window, message.message, message.wParam, message.lParam);
 }
@@ -294,12 +294,12 @@ void PostMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wPar
 void RefreshEvents() { CollectEvents(); }
 
 SDL_Window* SdlWindow(WindowHandle window) {
-    const WindowRecord* w = Find(window);
+    const WindowRecord* w = FindWindowRecord(window);
     return w ? w->sdl : nullptr;
 }
 
 WindowHandle WindowFromSdlId(std::uint32_t sdlWindowId) {
-    for (const auto& [handle, rec] : Table().windows)
+    for (const auto& [handle, rec] : TheWindowTable().windows)
         if (SDL_GetWindowID(rec.sdl) == sdlWindowId) return handle;
     return kNoWindow;
 }

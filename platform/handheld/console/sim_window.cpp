@@ -1,13 +1,18 @@
 // The optional window: the displayed page at twice its size, the keyboard as
-// the buttons and the mouse as the touch screen.
+// the buttons and the mouse as the touch screen. Asked for, it must open.
 #include <SDL.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <string>
 
 #include "platform/handheld/console/sim_state.h"
+#include "platform/handheld/console/sim_x_server.h"
 
 namespace corvane::console::detail {
 
@@ -23,23 +28,53 @@ Window& TheWindow() {
     return *w;
 }
 
+// One attempt at SDL's video and the window: true when the window is open, else
+// false with the reason in `why` and SDL's video closed again.
+bool OpenWindow(Window& w, const std::string& display, std::string& why) {
+    XServerHold hold;
+    if (!hold.Connected()) {
+        why = "no X server answers on display \"" + display + "\"";
+        return false;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        why = SDL_GetError();
+        return false;
+    }
+    SDL_WM_SetCaption("Console", "Console");
+    w.screen = SDL_SetVideoMode(ScreenWidth * 2, ScreenHeight * 2, 16, SDL_SWSURFACE);
+    if (w.screen != nullptr && w.screen->format->BytesPerPixel == 2) return true;
+    why = w.screen == nullptr ? std::string(SDL_GetError()) : std::string("the window has no 16-bit pixels");
+    w.screen = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+}
+
+// The window, opened on first use when one was asked for. A window asked for that
+// does not open ends the run: headless, the program would go on unseen, where no
+// key reaches it.
 bool EnsureWindow(SimState& s) {
     Window& w = TheWindow();
     if (!s.config.window) return false;
     if (w.tried) return w.screen != nullptr;
     w.tried = true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "console: no window (%s); running headless\n", SDL_GetError());
-        return false;
+    const char* named = std::getenv("DISPLAY");
+    const std::string display = named != nullptr ? named : "";
+    std::string why = "DISPLAY is not set";
+    if (!display.empty()) {
+        if (OpenWindow(w, display, why)) return true;
+        // A server that was resetting when we connected answers a moment later.
+        std::fprintf(stderr, "console: the window did not open (%s); trying once more\n", why.c_str());
+        const timespec pause{0, 200000000};
+        nanosleep(&pause, nullptr);
+        if (OpenWindow(w, display, why)) return true;
     }
-    SDL_WM_SetCaption("Console", "Console");
-    w.screen = SDL_SetVideoMode(ScreenWidth * 2, ScreenHeight * 2, 16, SDL_SWSURFACE);
-    if (w.screen == nullptr || w.screen->format->BytesPerPixel != 2) {
-        std::fprintf(stderr, "console: no window (%s); running headless\n", SDL_GetError());
-        w.screen = nullptr;
-        return false;
-    }
-    return true;
+    std::fprintf(stderr, "console: cannot open the window asked for by CORVANE_CONSOLE_WINDOW=1: %s\n",
+                 why.c_str());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // Ends at once: exit handlers would start the menu program, which ends the run
+    // with status 0.
+    _exit(1);
 }
 
 std::uint32_t ButtonOfKey(SDLKey key) {

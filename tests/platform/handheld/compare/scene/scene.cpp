@@ -12,7 +12,16 @@
 #include "core/runtime_state.h"
 #include "gfx2d/commands_2d.h"
 
-const corvane::ProjectSettings corvane::kProjectSettings{320, 240, 0, 0, 60, 1, 1, "Scene"};
+const corvane::ProjectSettings corvane::kProjectSettings{
+    .screenWidth = 320,
+    .screenHeight = 240,
+    .fullScreenMode = 0,
+    .multisampleSamples = 0,
+    .frameRate = 60,
+    .debugRun = 1,
+    .exclusiveMouse = 1,
+    .title = "Scene",
+};
 
 namespace {
 
