@@ -42,7 +42,7 @@ int ResolveResourcePath(ResourceContainer* container, const char* name, char* ou
 
     char found[kNoCasePathSize];
     if (GetNoCaseName4Input(name, found, sizeof found)) {
-        if (std::FILE* f = std::fopen(found, "rb")) {
+        if (std::FILE* f = OpenRegularFileForReading(found)) {
             std::fclose(f);
             if (length >= outCapacity) return empty();
             if (outPath != name) std::memmove(outPath, name, length + 1);

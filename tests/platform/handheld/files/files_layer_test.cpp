@@ -9,7 +9,11 @@
 #include <memory>
 #include <string>
 
+#include "core/runtime_state.h"
 #include "files/directories.h"
+#include "files/file_channels.h"
+#include "files/ini_file.h"
+#include "files/line_file_cache.h"
 #include "files/lz_codec.h"
 #include "files/resource_container.h"
 #include "platform/handheld/console/console_sim.h"
@@ -117,6 +121,78 @@ TEST_F(HandheldFilesTest, WritingReusesANameThatDiffersOnlyInCase) {
     ASSERT_TRUE(host::CloseFile(w));
     EXPECT_EQ(ReadFile(dir + "Save.DAT"), "new");
     EXPECT_FALSE(glintmaze_test::FileExists(dir + "save.dat"));
+}
+
+TEST_F(HandheldFilesTest, NamedPipesAreNoFilesAndNothingWaitsForTheirWriter) {
+    const std::string pipe = dir + "Level.ini";
+    ASSERT_TRUE(glintmaze_test::MakeFifo(pipe));
+    // Each reader under the exact name and under another case, with the answer it gives
+    // for a file that does not open.
+    struct Reader {
+        const char* what;
+        std::string (*read)(const char* name);
+        const char* refused;
+    };
+    const Reader readers[] = {
+        {"lookup",
+         [](const char* n) {
+             char out[kNoCasePathSize] = {};
+             return std::to_string(GetNoCaseName4Input(n, out, sizeof out));
+         },
+         "0"},
+        {"host open", [](const char* n) { return std::to_string(host::OpenFileForReading(n)); }, "0"},
+        {"file test", [](const char* n) { return std::to_string(static_cast<int>(FileExists(n))); }, "0"},
+        {"file size", [](const char* n) { return std::to_string(static_cast<int>(QueryFileSize(n))); }, "0"},
+        {"channel", [](const char* n) { return std::to_string(static_cast<int>(OpenChannel(0, n, 1))); }, "0"},
+        {"resource lookup",
+         [](const char* n) {
+             char out[kResourcePathSize] = {};
+             return std::to_string(ResolveResourcePath(nullptr, n, out, sizeof out));
+         },
+         "0"},
+        {"INI file",
+         [](const char* n) {
+             OpenIniFile(n);
+             const std::string sections = std::to_string(GlobalIniFile().sections.count);
+             GlobalIniFile().Clear();
+             return sections;
+         },
+         "0"},
+        {"line file",
+         [](const char* n) {
+             RuntimeString text;
+             const double code = ReadLineFileText(n, 0, text);
+             lineFileCache.Select(nullptr);
+             runtime.errorCode = 0;
+             return std::to_string(static_cast<int>(code)) + " " + text.CStr();
+         },
+         "3 NO_FILE"},
+    };
+    testing::internal::CaptureStdout();
+    for (const Reader& r : readers) {
+        for (const char* name : {"Level.ini", "LEVEL.INI"}) {
+            SCOPED_TRACE(std::string(r.what) + " " + name);
+            std::string answer;
+            EXPECT_TRUE(glintmaze_test::EndsWithoutWaitingOnPipes([&] { answer = r.read(name); }, {pipe}));
+            EXPECT_EQ(answer, r.refused);
+        }
+    }
+    testing::internal::GetCapturedStdout();
+    CloseChannel(0);
+}
+
+TEST_F(HandheldFilesTest, DevicesAreWrittenAsBefore) {
+    testing::internal::CaptureStdout();
+    std::FILE* f = OpenForWritingNoCase("/dev/null", "wb");
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::fwrite("bytes", 1, 5, f), 5u);
+    EXPECT_EQ(std::fclose(f), 0);
+    // Opened for writing as the channels do, without deleting the device first.
+    const host::FileHandle w = host::CreateFileAlways("/dev/null");
+    ASSERT_NE(w, host::kNoFile);
+    EXPECT_TRUE(host::WriteFile(w, "more", 4, nullptr));
+    EXPECT_TRUE(host::CloseFile(w));
 }
 
 TEST_F(HandheldFilesTest, TheTemporaryFolderIsTheMemoryCard) { EXPECT_EQ(host::TempPath(), card); }
