@@ -104,7 +104,6 @@ bool TextLineReader::Next(std::string& line, std::string* whole) {
     const bool endsInCr = ended && full > 0 && last == '\r';
     if (endsInCr && line.size() == full) line.pop_back();
     if (endsInCr && whole) whole->pop_back();
-    if (full - (endsInCr ? 1 : 0) > kTextLineMax) cutAny_ = true;
     if (line.size() > kTextLineMax) line.resize(kTextLineMax);
     return true;
 }

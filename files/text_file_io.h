@@ -32,8 +32,6 @@ public:
     // The next line; false at the end of the text. `whole`, when given, gets the
     // line uncut (without its line end).
     bool Next(std::string& line, std::string* whole = nullptr);
-    // True once a line longer than kTextLineMax has been read (and cut).
-    bool CutAny() const { return cutAny_; }
 
 private:
     bool Fill();
@@ -42,7 +40,6 @@ private:
     std::string buffer_;
     std::size_t at_ = 0;
     bool atEnd_ = false;  // nothing more to read from the file
-    bool cutAny_ = false;
 };
 
 // Makes `text` the whole contents of the file `name` ("\" counts as "/"): written to a
