@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -40,17 +42,53 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
-// A new file beside `path` that nobody else can have made or pointed elsewhere.
+// The temporary files of this process's write-backs under way, by name (unique in
+// the process, whatever folder they are in), so that the clean-up of a folder never
+// takes one of them for a leftover. Made on first use
+// and never released: write-backs also run while static objects end.
+struct LiveWriteBacks {
+    std::mutex lock;
+    std::set<std::string> names;
+    unsigned counter = 0;  // numbers the temporary names
+};
+
+LiveWriteBacks& Live() {
+    static LiveWriteBacks* live = new LiveWriteBacks;
+    return *live;
+}
+
+std::string LeafOf(const std::string& path) {
+    const std::string::size_type slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void EndLiveWriteBack(const std::string& sibling) {
+    LiveWriteBacks& live = Live();
+    const std::lock_guard<std::mutex> hold(live.lock);
+    live.names.erase(LeafOf(sibling));
+}
+
+// A new file beside `path` that nobody else can have made or pointed elsewhere. The
+// folder's temporary files left by write-backs that were killed go first.
 int CreateSibling(const std::string& path, std::string& sibling) {
     const std::string::size_type slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    static unsigned counter = 0;
+    RemoveStaleWriteBackFiles(folder.c_str());
+    LiveWriteBacks& live = Live();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char leaf[64];
-        std::snprintf(leaf, sizeof leaf, ".~wb%ld-%u.tmp", static_cast<long>(::getpid()), counter++);
-        sibling = folder + leaf;
+        {
+            // Known as live before it exists: a clean-up running beside never takes it.
+            const std::lock_guard<std::mutex> hold(live.lock);
+            char leaf[64];
+            std::snprintf(leaf, sizeof leaf, ".~wb%ld-%u.tmp", static_cast<long>(::getpid()), live.counter++);
+            sibling = folder + leaf;
+            live.names.insert(leaf);
+        }
         const int fd = ::open(sibling.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        if (fd >= 0) return fd;
+        const int error = errno;
+        EndLiveWriteBack(sibling);
+        if (error != EEXIST) return -1;
     }
     return -1;
 }
@@ -143,29 +181,38 @@ bool ReplaceFileContents(const char* name, const std::string& text) {
     if (exists && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
     bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(sibling.c_str(), path.c_str()) == 0) return true;
-    ::unlink(sibling.c_str());
-    return false;
+    ok = ok && ::rename(sibling.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(sibling.c_str());
+    EndLiveWriteBack(sibling);
+    return ok;
 }
 
 void RemoveStaleWriteBackFiles(const char* folder) {
-    const std::string dir = folder && *folder ? host::NativeFileName(folder) : std::string(".");
-    DIR* listing = ::opendir(dir.c_str());
+    const std::string given = folder ? host::NativeFileName(folder) : std::string();
+    DIR* listing = ::opendir(given.empty() ? "." : given.c_str());
     if (listing == nullptr) return;
-    const std::string prefix = dir.back() == '/' ? dir : dir + "/";
+    const std::string prefix = given.empty() || given.back() == '/' ? given : given + "/";
+    const long self = static_cast<long>(::getpid());
+    LiveWriteBacks& live = Live();
     while (const dirent* entry = ::readdir(listing)) {
         // Only names CreateSibling makes: ".~wb<process>-<number>.tmp".
         long pid = 0;
         unsigned number = 0;
         int used = 0;
         if (std::sscanf(entry->d_name, ".~wb%ld-%u.tmp%n", &pid, &number, &used) != 2 ||
-            entry->d_name[used] != '\0' || used == 0)
+            entry->d_name[used] != '\0' || used == 0 || pid <= 0)
             continue;
-        // A write-back of a process still running is its own business.
-        if (pid <= 0 || pid == static_cast<long>(::getpid()) || ::kill(static_cast<pid_t>(pid), 0) == 0 ||
-            errno != ESRCH)
+        const std::string path = prefix + entry->d_name;
+        if (pid == self) {
+            // This process's own name: a write-back under way, or the leftover of an
+            // earlier process that had the same number.
+            const std::lock_guard<std::mutex> hold(live.lock);
+            if (live.names.count(entry->d_name) == 0) ::unlink(path.c_str());
             continue;
-        ::unlink((prefix + entry->d_name).c_str());
+        }
+        // A write-back of another process still running is its own business.
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        ::unlink(path.c_str());
     }
     ::closedir(listing);
 }

@@ -55,8 +55,11 @@ bool WriteBackTextFile(const char* name, const std::string& text);
 // Takes the pending text of `name` (names compared byte for byte) out of the pending
 // list: true when there was one.
 bool TakePendingWriteBack(const char* name, std::string& text);
-// Removes the temporary files that write-backs of processes no longer running left
-// in `folder` (killed before their rename).
+// Removes the temporary files that write-backs killed before their rename left in
+// `folder` (the current folder when empty): those of processes no longer running, and
+// those of this process's number that none of its write-backs under way owns (left by
+// an earlier process of the same number). Every write-back does this for its folder
+// before it writes.
 void RemoveStaleWriteBackFiles(const char* folder);
 // Tries every pending write-back again; those that fail stay pending.
 void RetryPendingWriteBacks();

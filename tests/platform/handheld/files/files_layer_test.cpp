@@ -181,6 +181,23 @@ TEST_F(HandheldFilesTest, NamedPipesAreNoFilesAndNothingWaitsForTheirWriter) {
     CloseChannel(0);
 }
 
+TEST_F(HandheldFilesTest, ASaveRemovesWhatKilledSavesLeftInItsFolder) {
+    mkdir("saves", 0755);
+    const std::string stale = dir + "saves/.~wb999999999-0.tmp";
+    const std::string live = dir + "saves/.~wb1-0.tmp";  // the system's first process runs
+    WriteFile(stale, "half");
+    WriteFile(live, "half");
+    testing::internal::CaptureStdout();
+    OpenIniFile("saves/game.ini");
+    PutIniValue("game", "level", "3");
+    OpenIniFile("other.ini");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ReadFile(dir + "saves/game.ini"), "[game]\r\nlevel=3\r\n");
+    EXPECT_FALSE(glintmaze_test::FileExists(stale));
+    EXPECT_TRUE(glintmaze_test::FileExists(live));
+    GlobalIniFile().Clear();
+}
+
 TEST_F(HandheldFilesTest, DevicesAreWrittenAsBefore) {
     testing::internal::CaptureStdout();
     std::FILE* f = OpenForWritingNoCase("/dev/null", "wb");
