@@ -4,15 +4,13 @@
 
 #include <string>
 
-#include "core/runtime_state.h"
 #include "core/runtime_string.h"
 #include "files/file_channels.h"
-#include "files/ini_file.h"
-#include "files/line_file_cache.h"
 #include "files/text_file_io.h"
 #include "gfx2d/bmp_reader.h"
 #include "gfx2d/png_file.h"
 #include "gfx2d/rgba_image.h"
+#include "tests/support/file_reader_answers.h"
 #include "tests/support/test_support.h"
 
 namespace corvane {
@@ -33,23 +31,8 @@ TEST(NamedPipes, EveryReaderRefusesThemAsFilesThatDoNotOpen) {
         const char* refused;
     };
     const Reader readers[] = {
-        {"INI file",
-         [](const RuntimeString& n) {
-             OpenIniFile(n);
-             const std::string sections = std::to_string(GlobalIniFile().sections.count);
-             GlobalIniFile().Clear();
-             return sections;
-         },
-         "0"},
-        {"line file",
-         [](const RuntimeString& n) {
-             RuntimeString text;
-             const double code = ReadLineFileText(n, 0, text);
-             lineFileCache.Select(nullptr);
-             runtime.errorCode = 0;
-             return std::to_string(static_cast<int>(code)) + " " + text.CStr();
-         },
-         "3 NO_FILE"},
+        {"INI file", [](const RuntimeString& n) { return glintmaze_test::IniSectionsAfterOpening(n); }, "0"},
+        {"line file", [](const RuntimeString& n) { return glintmaze_test::FirstLineAnswer(n); }, "3 NO_FILE"},
         {"channel", [](const RuntimeString& n) { return std::to_string(static_cast<int>(OpenChannel(0, n, 1))); }, "0"},
         {"file size", [](const RuntimeString& n) { return std::to_string(static_cast<int>(QueryFileSize(n))); }, "0"},
         {"BMP picture",

@@ -9,17 +9,16 @@
 #include <memory>
 #include <string>
 
-#include "core/runtime_state.h"
 #include "files/directories.h"
 #include "files/file_channels.h"
 #include "files/ini_file.h"
-#include "files/line_file_cache.h"
 #include "files/lz_codec.h"
 #include "files/resource_container.h"
 #include "platform/handheld/console/console_sim.h"
 #include "platform/handheld/files/no_case_name.h"
 #include "platform/host_file.h"
 #include "platform/host_system.h"
+#include "tests/support/file_reader_answers.h"
 #include "tests/support/test_support.h"
 
 namespace corvane {
@@ -150,23 +149,8 @@ TEST_F(HandheldFilesTest, NamedPipesAreNoFilesAndNothingWaitsForTheirWriter) {
              return std::to_string(ResolveResourcePath(nullptr, n, out, sizeof out));
          },
          "0"},
-        {"INI file",
-         [](const char* n) {
-             OpenIniFile(n);
-             const std::string sections = std::to_string(GlobalIniFile().sections.count);
-             GlobalIniFile().Clear();
-             return sections;
-         },
-         "0"},
-        {"line file",
-         [](const char* n) {
-             RuntimeString text;
-             const double code = ReadLineFileText(n, 0, text);
-             lineFileCache.Select(nullptr);
-             runtime.errorCode = 0;
-             return std::to_string(static_cast<int>(code)) + " " + text.CStr();
-         },
-         "3 NO_FILE"},
+        {"INI file", [](const char* n) { return glintmaze_test::IniSectionsAfterOpening(n); }, "0"},
+        {"line file", [](const char* n) { return glintmaze_test::FirstLineAnswer(n); }, "3 NO_FILE"},
     };
     testing::internal::CaptureStdout();
     for (const Reader& r : readers) {
