@@ -58,8 +58,6 @@ void ReleaseEntry(IniEntry& e) {
     e.line.clear();
 }
 
-// A line the reader cut: kept whole to be written back as it was.
-std::string WholeIfCut(const std::string& whole) { return whole.size() > kTextLineMax ? whole : std::string(); }
 
 // The section collected so far joins the document only when it got an entry.
 void EndSection(IniFile& ini, const RuntimeString& name, const std::string& header, GrowArray<IniEntry>& working) {
@@ -100,7 +98,7 @@ void ParseEntry(const char* p, const std::string& whole, GrowArray<IniEntry>& wo
     IniEntry entry;
     entry.key = std::string(p, keyEnd).c_str();
     entry.value = value;
-    entry.line = WholeIfCut(whole);
+    entry.line = whole;  // empty unless the line was cut
     working.Append(std::move(entry));
 }
 
@@ -117,7 +115,7 @@ void Parse(IniFile& ini, TextLineReader& reader) {
         if (*p == ';') continue;
         if (*p == '[') {
             EndSection(ini, currentName, currentHeader, working);
-            if (ParseHeader(p, currentName)) currentHeader = WholeIfCut(whole);
+            if (ParseHeader(p, currentName)) currentHeader = whole;
             continue;
         }
         ParseEntry(p, whole, working);

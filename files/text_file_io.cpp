@@ -116,9 +116,10 @@ bool TextLineReader::Next(std::string& line, std::string* whole) {
     line.clear();
     if (whole) whole->clear();
     bool any = false;
-    bool ended = false;   // ended at a line feed
-    std::size_t full = 0; // the line's whole length in the file
-    char last = '\0';     // its last byte
+    bool ended = false;       // ended at a line feed
+    bool collecting = false;  // `whole` holds the line so far: it is longer than `line` can be
+    std::size_t full = 0;     // the line's whole length in the file
+    char last = '\0';         // its last byte
     for (;;) {
         if (at_ == buffer_.size() && !Fill()) break;
         any = true;
@@ -127,8 +128,12 @@ bool TextLineReader::Next(std::string& line, std::string* whole) {
         const std::size_t segment = end - at_;
         // One byte beyond the limit is kept, for a carriage return that may end the line.
         const std::size_t room = kTextLineMax + 1 - std::min<std::size_t>(line.size(), kTextLineMax + 1);
+        if (whole && !collecting && segment > room) {
+            *whole = line;
+            collecting = true;
+        }
         line.append(buffer_, at_, std::min(segment, room));
-        if (whole) whole->append(buffer_, at_, segment);
+        if (collecting) whole->append(buffer_, at_, segment);
         if (segment > 0) last = buffer_[end - 1];
         full += segment;
         at_ = end;
@@ -141,8 +146,12 @@ bool TextLineReader::Next(std::string& line, std::string* whole) {
     if (!any) return false;
     const bool endsInCr = ended && full > 0 && last == '\r';
     if (endsInCr && line.size() == full) line.pop_back();
-    if (endsInCr && whole) whole->pop_back();
-    if (line.size() > kTextLineMax) line.resize(kTextLineMax);
+    if (endsInCr && collecting) whole->pop_back();
+    if (line.size() > kTextLineMax) {
+        // Cut; a line of one byte more than is kept is all in `line` still.
+        if (whole && !collecting) *whole = line;
+        line.resize(kTextLineMax);
+    }
     return true;
 }
 

@@ -30,7 +30,8 @@ public:
     explicit TextLineReader(std::string text) : buffer_(std::move(text)), atEnd_(true) {}
 
     // The next line; false at the end of the text. `whole`, when given, gets the
-    // line uncut (without its line end).
+    // line uncut (without its line end) when it was cut, and is emptied otherwise
+    // (`line` is then the whole line).
     bool Next(std::string& line, std::string* whole = nullptr);
 
 private:

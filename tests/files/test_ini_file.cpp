@@ -202,8 +202,9 @@ TEST_F(IniFiles, LongLinesAreWrittenBackAsTheyWereAndTheChangesAreSaved) {
     const std::string longHeader = "[" + std::string(1500, 'S') + "]";
     const std::string changed = "changed=" + std::string(1100, 'c');
     const std::string removed = "removed=" + std::string(1100, 'r');
+    const std::string oneOver = "over=" + std::string(1019, 'o');  // one byte more than is kept
     WriteFile(Path("cut.ini"), "[s]\r\nlong=" + longValue + "\nk=v\r\n" + changed + "\r\n" + removed + "\r\n" +
-                                   longHeader + "\r\na=1\r\n");
+                                   longHeader + "\r\na=1\r\n" + oneOver + "\n");
     OpenIniFile(Name("cut.ini"));
     // Read, the long lines are cut as every line read is.
     EXPECT_EQ(Get("s", "long"), std::string(1018, 'x'));
@@ -215,7 +216,7 @@ TEST_F(IniFiles, LongLinesAreWrittenBackAsTheyWereAndTheChangesAreSaved) {
     OpenIniFile(Name("other.ini"));
     // The long lines the program did not change go back byte for byte; its changes are saved.
     const std::string saved = "[s]\r\nlong=" + longValue + "\r\nk=w\r\nchanged=short\r\n" + longHeader +
-                              "\r\na=1\r\n[new]\r\nn=1\r\n";
+                              "\r\na=1\r\n" + oneOver + "\r\n[new]\r\nn=1\r\n";
     EXPECT_EQ(ReadFile(Path("cut.ini")), saved);
     EXPECT_EQ(PendingWriteBackCount(), 0u);
     // Loaded and saved again, nothing changes.
@@ -223,7 +224,7 @@ TEST_F(IniFiles, LongLinesAreWrittenBackAsTheyWereAndTheChangesAreSaved) {
     PutIniValue("new", "n", "2");
     OpenIniFile(Name("other.ini"));
     EXPECT_EQ(ReadFile(Path("cut.ini")), "[s]\r\nlong=" + longValue + "\r\nk=w\r\nchanged=short\r\n" + longHeader +
-                                             "\r\na=1\r\n[new]\r\nn=2\r\n");
+                                             "\r\na=1\r\n" + oneOver + "\r\n[new]\r\nn=2\r\n");
 }
 
 TEST_F(IniFiles, AChangedDocumentOfItsOwnIsSavedWhenItGoes) {
