@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -80,7 +81,8 @@ int CreateSibling(const std::string& path, std::string& sibling) {
             // Known as live before it exists: a clean-up running beside never takes it.
             const std::lock_guard<std::mutex> hold(live.lock);
             char leaf[64];
-            std::snprintf(leaf, sizeof leaf, ".~wb%ld-%u.tmp", static_cast<long>(::getpid()), live.counter++);
+            std::snprintf(leaf, sizeof leaf, "%s%ld-%u.tmp", kWriteBackTempPrefix, static_cast<long>(::getpid()),
+                          live.counter++);
             sibling = folder + leaf;
             live.names.insert(leaf);
         }
@@ -200,26 +202,36 @@ void RemoveStaleWriteBackFiles(const char* folder) {
     const std::string given = folder ? host::NativeFileName(folder) : std::string();
     DIR* listing = ::opendir(given.empty() ? "." : given.c_str());
     if (listing == nullptr) return;
-    const std::string prefix = given.empty() || given.back() == '/' ? given : given + "/";
+    const std::string inFolder = given.empty() || given.back() == '/' ? given : given + "/";
     const long self = static_cast<long>(::getpid());
     LiveWriteBacks& live = Live();
     while (const dirent* entry = ::readdir(listing)) {
-        // Only names CreateSibling makes: ".~wb<process>-<number>.tmp".
+        // Only names CreateSibling and the download make: "<prefix><process>-<number>.tmp".
+        const char* rest = nullptr;
+        bool writeBack = false;
+        for (const char* prefix : {kWriteBackTempPrefix, kDownloadTempPrefix}) {
+            if (std::strncmp(entry->d_name, prefix, std::strlen(prefix)) == 0) {
+                rest = entry->d_name + std::strlen(prefix);
+                writeBack = prefix == kWriteBackTempPrefix;
+            }
+        }
         long pid = 0;
         unsigned number = 0;
         int used = 0;
-        if (std::sscanf(entry->d_name, ".~wb%ld-%u.tmp%n", &pid, &number, &used) != 2 ||
-            entry->d_name[used] != '\0' || used == 0 || pid <= 0)
+        if (rest == nullptr || std::sscanf(rest, "%ld-%u.tmp%n", &pid, &number, &used) != 2 || rest[used] != '\0' ||
+            used == 0 || pid <= 0)
             continue;
-        const std::string path = prefix + entry->d_name;
+        const std::string path = inFolder + entry->d_name;
         if (pid == self) {
-            // This process's own name: a write-back under way, or the leftover of an
-            // earlier process that had the same number.
+            // A write-back file of this process's number: one under way, or the
+            // leftover of an earlier process that had the same number. A download of
+            // this process is its own business.
+            if (!writeBack) continue;
             const std::lock_guard<std::mutex> hold(live.lock);
             if (live.names.count(entry->d_name) == 0) ::unlink(path.c_str());
             continue;
         }
-        // A write-back of another process still running is its own business.
+        // A write-back or download of another process still running is its own business.
         if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
         ::unlink(path.c_str());
     }

@@ -56,11 +56,16 @@ bool WriteBackTextFile(const char* name, const std::string& text);
 // Takes the pending text of `name` (names compared byte for byte) out of the pending
 // list: true when there was one.
 bool TakePendingWriteBack(const char* name, std::string& text);
-// Removes the temporary files that write-backs killed before their rename left in
-// `folder` (the current folder when empty): those of processes no longer running, and
-// those of this process's number that none of its write-backs under way owns (left by
-// an earlier process of the same number). Every write-back does this for its folder
-// before it writes.
+// The temporary files made beside a file that is being replaced are named
+// "<prefix><process>-<number>.tmp": write-backs use the first prefix, downloads the
+// second.
+inline constexpr char kWriteBackTempPrefix[] = ".~wb";
+inline constexpr char kDownloadTempPrefix[] = ".part";
+// Removes the temporary files that write-backs and downloads killed before their
+// rename left in `folder` (the current folder when empty): those of processes no
+// longer running, and write-back files of this process's number that none of its
+// write-backs under way owns (left by an earlier process of the same number). Every
+// write-back does this for its folder before it writes.
 void RemoveStaleWriteBackFiles(const char* folder);
 // Tries every pending write-back again; those that fail stay pending.
 void RetryPendingWriteBacks();

@@ -251,7 +251,7 @@ void MeshObjectX::Clear(bool freeMemory) {
 
 void MeshObjectX::Compile() {
     if (frames.count == 0) return;
-    ReleaseStaticBuffer();
+    TrianglesRebuilt();
     for (std::int32_t f = 0; f < frames.count; ++f) {
         MeshFrame& frame = frames[f];
         frame.triangles.count = 0;

@@ -3,12 +3,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "core/convert.h"
+#include "files/text_file_io.h"
+#include "net/http_reply.h"
 #include "net/socket_layer.h"
 
 namespace corvane {
@@ -16,18 +20,27 @@ namespace corvane {
 namespace {
 
 std::atomic<int> inactivityLimitMs{30000};
+// The whole call, however steadily the bytes come: long enough for tens of megabytes on
+// an ordinary line, while the program (whose main thread waits) is not held for ever by
+// a server that trickles a byte now and then.
+std::atomic<int> timeLimitMs{300000};
 
 constexpr int kRequestBufferSize = 4096;
 constexpr int kReadBlockSize = 4095;
 
-// A file of our own beside the target, created anew (never an existing one).
+// A file of our own beside the target, created anew (never an existing one). Its name
+// is one RemoveStaleWriteBackFiles knows: left behind by a process that was killed, it
+// is removed like a stale write-back file.
 class PartFile {
 public:
     explicit PartFile(const std::string& target) {
         static std::atomic<unsigned> counter{0};
+        const std::string::size_type slash = target.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
         for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
-            name_ = target + ".part" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-            fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            name_ = folder + kDownloadTempPrefix + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
+                    ".tmp";
+            fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (fd_ < 0 && errno != EEXIST) break;
         }
         created_ = fd_ >= 0;
@@ -87,8 +100,11 @@ private:
 }  // namespace
 
 void SetDownloadInactivityLimit(int milliseconds) { inactivityLimitMs = milliseconds < 1 ? 1 : milliseconds; }
+void SetDownloadTimeLimit(int milliseconds) { timeLimitMs = milliseconds < 1 ? 1 : milliseconds; }
 
 double DownloadHttpFile(const RuntimeString& host, const RuntimeString& path, double port, const RuntimeString& file) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeLimitMs.load());
     char request[kRequestBufferSize];
     const int requestLength =
         std::snprintf(request, sizeof request,
@@ -119,31 +135,24 @@ double DownloadHttpFile(const RuntimeString& host, const RuntimeString& path, do
     if (nl::Write(socket, request, requestLength) != requestLength) return 0;
 
     char buffer[kReadBlockSize];
-    int lineFeeds = 0;
-    bool headerEnded = false;
+    HttpReplyReader reply;
     for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return 0;  // past the time limit: the old file stays
+        nl::SetReadTimeLimit(socket, static_cast<int>(std::min<long long>(inactivityLimitMs.load(), left)));
         const std::int32_t n = nl::Read(socket, buffer, kReadBlockSize);
         if (n == 0) continue;
         if (n < 0) break;
-        std::int32_t bodyStart = 0;
-        if (!headerEnded) {
-            bodyStart = n;
-            for (std::int32_t i = 0; i < n; ++i) {
-                if (buffer[i] == '\n') {
-                    if (++lineFeeds == 2) {
-                        headerEnded = true;
-                        bodyStart = i + 1;
-                        break;
-                    }
-                } else if (buffer[i] != '\r') {
-                    lineFeeds = 0;
-                }
-            }
-        }
-        if (bodyStart < n && !part.Write(buffer + bodyStart, static_cast<std::size_t>(n - bodyStart))) return 0;
+        const std::size_t bodyStart = reply.Take(buffer, static_cast<std::size_t>(n));
+        // An error page, a redirection or anything else that is not 2xx is no document.
+        if (reply.HeaderEnded() && !reply.StatusIsSuccess()) return 0;
+        if (bodyStart < static_cast<std::size_t>(n) &&
+            !part.Write(buffer + bodyStart, static_cast<std::size_t>(n) - bodyStart))
+            return 0;
     }
-    // Only a server that closed after a whole header has delivered a document.
-    if (nl::GetError() != nl::Error::MessageEnd || !headerEnded) return 0;
+    // Only a server that closed after a 2xx header and the whole promised body has
+    // delivered a document.
+    if (nl::GetError() != nl::Error::MessageEnd || !reply.Delivered()) return 0;
     return part.Replace(target) ? 1 : 0;
 }
 

@@ -263,6 +263,70 @@ TEST_F(HandheldFilesTest, PlainFilesAnswerTheNameAsGivenAndMissingContainersDisa
     EXPECT_STREQ(out, "");
 }
 
+// The "can't open" lines of a lookup's output (the name search prints traces too).
+std::string CantOpenLines(const std::string& output) {
+    std::string lines;
+    std::size_t at = 0;
+    while (at < output.size()) {
+        std::size_t end = output.find('\n', at);
+        end = end == std::string::npos ? output.size() : end + 1;
+        if (output.compare(at, 10, "can't open") == 0) lines += output.substr(at, end - at);
+        at = end;
+    }
+    return lines;
+}
+
+// Every lookup that finds nothing says why on standard output, with the name.
+TEST_F(HandheldFilesTest, EachLookupThatFindsNothingPrintsItsReason) {
+    std::int32_t stored = 0;
+    WriteFile(dir + "pack.sbx", PackedContainer("a.dat", "bytes", &stored));
+    WriteFile(dir + "plain.sbx", "no trailer here");
+    struct Case {
+        const char* containerPath;
+        std::uint8_t enabled;
+        const char* name;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"pack.sbx", 0, "x.dat", "can't open(0): x.dat\n"},
+        {"missing.sbx", 1, "x.dat", "can't open(1): x.dat\n"},
+        {"", 1, "x.dat", "can't open(2): x.dat\n"},
+        {"pack.sbx", 1, "gfx/other.dat", "can't open(3): gfx/other.dat\n"},
+        {"plain.sbx", 1, "x.dat", ""},  // not a container: disabled without a word
+        {"pack.sbx", 1, "A.DAT", ""},   // found
+    };
+    for (const Case& c : cases) {
+        ResourceContainer container;
+        std::strcpy(container.containerPath, c.containerPath);
+        container.enabled = c.enabled;
+        char out[kResourcePathSize] = {};
+        testing::internal::CaptureStdout();
+        ResolveResourcePath(&container, c.name, out, sizeof out);
+        EXPECT_EQ(CantOpenLines(testing::internal::GetCapturedStdout()), c.printed)
+            << c.containerPath << " " << c.name;
+    }
+    // The name is printed as given even when the lookup empties it in place.
+    ResourceContainer container;
+    std::strcpy(container.containerPath, "pack.sbx");
+    char name[kResourcePathSize] = "Other.dat";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ResolveResourcePath(&container, name, name, sizeof name), 0);
+    EXPECT_EQ(CantOpenLines(testing::internal::GetCapturedStdout()), "can't open(3): Other.dat\n");
+    EXPECT_STREQ(name, "");
+}
+
+// A name too long to be found as a file is still looked up by its last component.
+TEST_F(HandheldFilesTest, ALongNameStillFindsItsMemberInTheContainer) {
+    std::int32_t stored = 0;
+    WriteFile(dir + "pack.sbx", PackedContainer("Level.dat", "the level's bytes", &stored));
+    ResourceContainer container;
+    std::strcpy(container.containerPath, "pack.sbx");
+    const std::string name = std::string(kResourcePathSize, 'd') + "/level.dat";
+    char out[kResourcePathSize] = {};
+    ASSERT_EQ(ResolveResourcePath(&container, name.c_str(), out, sizeof out), 1);
+    EXPECT_EQ(ReadFile(out), "the level's bytes");
+}
+
 TEST_F(HandheldFilesTest, AnExtractionThatCannotBeWrittenAnswersZero) {
     std::int32_t stored = 0;
     WriteFile(dir + "pack.sbx", PackedContainer("a.dat", "bytes", &stored));

@@ -25,6 +25,7 @@
 #include "files/ini_file.h"
 #include "files/text_file_io.h"
 #include "gfx2d/opengl_halcyon.h"
+#include "gfx3d/halcyon3d.h"
 #include "platform/handheld/console/console_sim.h"
 #include "platform/handheld/console_display.h"
 #include "platform/handheld/input/input_system.h"
@@ -32,6 +33,7 @@
 #include "platform/handheld/sound/sound_device.h"
 #include "platform/handheld/upper_memory.h"
 #include "platform/input_commands.h"
+#include "platform/program_life.h"
 #include "tests/support/test_support.h"
 
 namespace corvane {
@@ -151,6 +153,33 @@ TEST_F(HandheldProgramTest, BothVolumeButtonsEndTheProgramAtAFrameEndWhileEscape
     runtime.escapeEndsProgram = 1;
     runtime.currentLine = 12;
     EXPECT_PROGRAM_END(EndFrame(), "-End On Line\n0\n11\n12\n");
+}
+
+// The handheld start-up: every object made, the pointer flag from the project
+// setting, and the program end registered at exit. A second start-up in the same
+// process keeps the one 3D engine and binds it to the new renderer.
+TEST_F(HandheldProgramTest, StartUpMakesEveryObjectAndTheExitPassesThroughTheEnd) {
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            runtime.exclusiveMouse = 1;
+            InitRuntime("", 1, "Glintmaze");
+            std::printf("pointer %d title %s objects %d\n", runtime.input->pointerVisible, runtime.title.CStr(),
+                        runtime.soundDevice && runtime.soundSlots && runtime.network && runtime.movieContainer &&
+                            runtime.generalContainer);
+            Halcyon3D* engine = runtime.engine3D;
+            ShutdownRuntime();
+            std::printf("released %d\n", !runtime.renderer && !runtime.input && !runtime.soundDevice &&
+                                              !runtime.soundSlots && !runtime.network && !runtime.movieContainer);
+            InitRuntime("", 1, "Glintmaze");
+            std::printf("engine kept %d bound %d\n", runtime.engine3D == engine,
+                        runtime.engine3D->renderer == runtime.renderer);
+            std::fflush(stdout);
+            std::exit(0);  // the exit handler runs the program end
+        },
+        testing::ExitedWithCode(0),
+        "Init OK\npointer 0 title Glintmaze objects 1\nshutdown\nreleased 1\n(.|\n)*Init OK\n"
+        "engine kept 1 bound 1\nshutdown\n");
 }
 
 TEST_F(HandheldProgramTest, TheEndStartsTheMenuProgramInTheProgramsFolder) {
@@ -404,6 +433,19 @@ TEST_F(HandheldProgramTest, TimersSleepOnTheConsolesClock) {
     runtime.timerBase = FrameClockNow();
     BusyWaitMilliseconds(3);
     EXPECT_GE(ElapsedMilliseconds(), 3.0);
+}
+
+// The seed comes from the time of day: one millisecond gives one seed, and clocks
+// that differ only above 32 bits of milliseconds still give different seeds.
+TEST_F(HandheldProgramTest, TheSeedFollowsTheTimeOfDayInAllItsBits) {
+    const auto seedAt = [](std::int64_t ms) {
+        console::SetClockMicros(ms * 1000 + 500);
+        return platform::StartUpSeed();
+    };
+    const std::int64_t now = 1'700'000'000'000;  // November 2023, in milliseconds
+    EXPECT_EQ(seedAt(now), seedAt(now));
+    EXPECT_NE(seedAt(now + 1), seedAt(now));
+    EXPECT_NE(seedAt(now + (std::int64_t{1} << 32)), seedAt(now));
 }
 
 TEST(HandheldSameSeed, BothProgramsBuildTheSameLevelsFromOneSeed) {
