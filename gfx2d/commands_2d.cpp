@@ -129,7 +129,10 @@ void LOADSPRITE(const RuntimeString& fileName, double sprite) {
     const std::int32_t s = Int(sprite);
     r->FreeSprite(s);
     RuntimeString path;
-    if (!ResolveName(fileName, path)) return;
+    if (!ResolveName(fileName, path)) {
+        ReportSpriteFileMissing(fileName);
+        return;
+    }
     r->LoadSpriteImage(s, path.CStr(), static_cast<std::int32_t>(r->spriteColourKey), 0);
 }
 

@@ -40,6 +40,10 @@ void SelectFont(double font);
 void SetTransparentColour(double colour);
 // Loads and selects a font; the built-in font takes the slot when the file fails.
 void LoadFontFile(const RuntimeString& fileName, double font);
+// Says on the program's diagnostics output that LOADSPRITE found no file of the
+// name: the handheld prints "LOADSPRITE: failed to open file: %s\n" on standard
+// output, the desktop says nothing. Each program defines it.
+void ReportSpriteFileMissing(const RuntimeString& fileName);
 void LOADSPRITE(const RuntimeString& fileName, double sprite);
 void LoadAnimationFile(const RuntimeString& fileName, double sprite, double frameWidth, double frameHeight);
 void LoadNormalMapSpriteFile(const RuntimeString& fileName, double sprite);

@@ -1,14 +1,9 @@
 #include "net/http_download.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <string>
 
 #include "core/convert.h"
 #include "files/text_file_io.h"
@@ -27,57 +22,6 @@ std::atomic<int> timeLimitMs{300000};
 
 constexpr int kRequestBufferSize = 4096;
 constexpr int kReadBlockSize = 4095;
-
-// A file of our own beside the target, created anew (never an existing one). Its name
-// is one RemoveStaleWriteBackFiles knows: left behind by a process that was killed, it
-// is removed like a stale write-back file.
-class PartFile {
-public:
-    explicit PartFile(const std::string& target) {
-        static std::atomic<unsigned> counter{0};
-        const std::string::size_type slash = target.rfind('/');
-        const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-        for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
-            name_ = folder + kDownloadTempPrefix + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
-                    ".tmp";
-            fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (fd_ < 0 && errno != EEXIST) break;
-        }
-        created_ = fd_ >= 0;
-    }
-    ~PartFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (created_ && !kept_) ::unlink(name_.c_str());
-    }
-    PartFile(const PartFile&) = delete;
-    PartFile& operator=(const PartFile&) = delete;
-
-    bool Opened() const { return fd_ >= 0; }
-    bool Write(const char* data, std::size_t size) {
-        while (size > 0) {
-            const ssize_t n = ::write(fd_, data, size);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            data += n;
-            size -= static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-    // Closes the file and puts it in the target's place.
-    bool Replace(const std::string& target) {
-        const bool closed = ::close(fd_) == 0;
-        fd_ = -1;
-        if (!closed || ::rename(name_.c_str(), target.c_str()) != 0) return false;
-        kept_ = true;
-        return true;
-    }
-
-private:
-    int fd_ = -1;
-    std::string name_;
-    bool created_ = false;
-    bool kept_ = false;
-};
 
 // The library is started once per download; it is ended only after a start.
 class LayerUse {
@@ -125,11 +69,12 @@ double DownloadHttpFile(const RuntimeString& host, const RuntimeString& path, do
     nl::SetReadTimeLimit(socket, inactivityLimitMs);
     if (!nl::Connect(socket, address)) return 0;
 
-    std::string target = file.CStr();
-    for (char& c : target)
-        if (c == '\\') c = '/';
-    if (target.empty()) return 0;
-    PartFile part(target);
+    // The body goes to a new file beside the one it replaces (on the handheld an
+    // existing file whose name differs only in case), which the creation reports. Its
+    // name is one RemoveStaleWriteBackFiles knows: left behind by a process that was
+    // killed, it is removed like a stale write-back file.
+    if (file.Length() == 0) return 0;
+    FileReplacement part(file.CStr(), WriteNotice::Reported, kDownloadTempPrefix);
     if (!part.Opened()) return 0;
 
     if (nl::Write(socket, request, requestLength) != requestLength) return 0;
@@ -153,7 +98,7 @@ double DownloadHttpFile(const RuntimeString& host, const RuntimeString& path, do
     // Only a server that closed after a 2xx header and the whole promised body has
     // delivered a document.
     if (nl::GetError() != nl::Error::MessageEnd || !reply.Delivered()) return 0;
-    return part.Replace(target) ? 1 : 0;
+    return part.Commit() ? 1 : 0;
 }
 
 }  // namespace corvane

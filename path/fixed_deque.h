@@ -7,7 +7,10 @@
 
 #include <cstdint>
 #include <new>
+#include <type_traits>
 #include <utility>
+
+#include "path/large_block.h"
 
 namespace corvane {
 
@@ -26,8 +29,8 @@ public:
     }
 
     void FreeBuffers() {
-        delete[] items_;
-        delete[] scratch_;
+        FreeArray(items_, BlockUse::kDequeItems);
+        FreeArray(scratch_, BlockUse::kDequeScratch);
         items_ = nullptr;
         scratch_ = nullptr;
     }
@@ -126,14 +129,28 @@ private:
         Clear();
         capacity_ = capacity;
         if (capacity == 0) return true;
-        items_ = new (std::nothrow) T[capacity];
-        scratch_ = new (std::nothrow) T[capacity];
+        items_ = NewArray(capacity, BlockUse::kDequeItems);
+        scratch_ = NewArray(capacity, BlockUse::kDequeScratch);
         if (items_ == nullptr || scratch_ == nullptr) {
             FreeBuffers();
             capacity_ = 0;
             return false;
         }
         return true;
+    }
+
+    // Arrays of plain elements are large blocks (path/large_block.h): a large deque is
+    // kept for the next one of its size, and slots never used are never touched.
+    static constexpr bool kPlain = std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>;
+    static T* NewArray(std::uint32_t capacity, BlockUse use) {
+        if constexpr (kPlain) return AllocateLargeArray<T>(capacity, use);
+        return new (std::nothrow) T[capacity];
+    }
+    void FreeArray(T* array, BlockUse use) const {
+        if constexpr (kPlain)
+            FreeLargeArray(array, capacity_, use);
+        else
+            delete[] array;
     }
 
     std::uint32_t LastSlot() const { return tail_ == 0 ? capacity_ - 1 : tail_ - 1; }

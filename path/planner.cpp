@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <new>
 
 #include "path/large_block.h"
 
@@ -17,14 +16,15 @@ Planner::~Planner() {
 }
 
 void Planner::FreeGrid() {
-    FreeLargeArray(costGrid, gridCells);
+    FreeLargeArray(costGrid, gridCells, BlockUse::kCostGrid);
     costGrid = nullptr;
-    delete[] openKeys;
+    FreeLargeArray(openKeys, openKeyCount, BlockUse::kOpenKeys);
     openKeys = nullptr;
-    FreeLargeArray(cellEntries, gridCells);
+    openKeyCount = 0;
+    FreeLargeArray(cellEntries, gridCells, BlockUse::kCellTable);
     cellEntries = nullptr;
     gridCells = 0;
-    FreeLargeArray(openSlots, slotCount);
+    FreeLargeArray(openSlots, slotCount, BlockUse::kOpenSlots);
     openSlots = nullptr;
     slotCount = 0;
 }
@@ -45,7 +45,7 @@ bool Planner::Initialize(const PlannerParams& p) {
     const std::uint64_t cells = static_cast<std::uint64_t>(p.width) * static_cast<std::uint64_t>(p.height);
     // The pool and the open list count their elements in 32 bits.
     if (cells > UINT32_MAX) return false;
-    costGrid = AllocateLargeArray<float>(cells);
+    costGrid = AllocateLargeArray<float>(cells, BlockUse::kCostGrid);
     if (costGrid == nullptr) return false;
     gridCells = cells;
 
@@ -75,17 +75,18 @@ bool Planner::Initialize(const PlannerParams& p) {
     const std::uint32_t poolSize = p.poolSize != 0 ? p.poolSize : cells32;
     if (!nodes.Allocate(poolSize)) return false;
     // Set for each node as it is taken.
-    openSlots = AllocateLargeArray<std::uint32_t>(poolSize);
+    openSlots = AllocateLargeArray<std::uint32_t>(poolSize, BlockUse::kOpenSlots);
     if (openSlots == nullptr) return false;
     slotCount = poolSize;
     const std::uint32_t openCapacity = p.openCapacity != 0 ? p.openCapacity : cells32;
     if (!openList.SetCapacity(openCapacity)) return false;
-    openKeys = new (std::nothrow) OpenKey[openCapacity];
+    openKeys = AllocateLargeArray<OpenKey>(openCapacity, BlockUse::kOpenKeys);
     if (openKeys == nullptr) return false;
+    openKeyCount = openCapacity;
     closedSet.Allocate(p.hashBits);
     if (closedSet.BucketCount() == 0) return false;
     // Last: a planner whose Initialize failed has none, and its searches find nothing.
-    cellEntries = AllocateLargeArray<CellEntry>(cells, true);
+    cellEntries = AllocateLargeArray<CellEntry>(cells, BlockUse::kCellTable, true);
     if (cellEntries == nullptr) return false;
 
     params = p;
@@ -170,7 +171,7 @@ bool Planner::OpenInsert(Node* node) {
 
 Node* Planner::OpenTakeBest() {
     const OpenArrays a = Arrays();
-    Node* const best = a.items[0];
+    Node* const best = a.pool + a.keys[0].index;
     a.slots[a.keys[0].index] = kNotOpen;
     const std::uint32_t n = openList.Size() - 1;
     const OpenKey lastKey = a.keys[n];

@@ -58,7 +58,7 @@ protected:
         return static_cast<std::uint64_t>(x) +
                static_cast<std::uint64_t>(y) * static_cast<std::uint64_t>(params.width);
     }
-    // The open list is a heap in the deque, ordered by f and then by insertion,
+    // The open list is a heap (in the sort keys beside the deque), ordered by f and then by insertion,
     // which takes nodes out in the order of a list kept sorted by f where a new node
     // goes in front of the ones of equal f.
     bool OpenInsert(Node* node);
@@ -111,24 +111,23 @@ private:
     }
     // The arrays a heap operation moves entries in, read once into locals: stores through
     // them could otherwise alias the members and make the compiler reload them.
+    // The heap's order lives in the keys alone (a key names its node): the open list's
+    // own slots only count the open nodes.
     struct OpenArrays {
-        Node** items;  // the open list's slots
         OpenKey* keys;
         std::uint32_t* slots;
         Node* pool;
         void Place(std::uint32_t slot, const OpenKey& key) const {
-            items[slot] = pool + key.index;
             keys[slot] = key;
             slots[key.index] = slot;
         }
     };
-    // The planner only pushes and pops at the list's back after clearing it, so its
-    // elements lie in one run from slot 0.
-    OpenArrays Arrays() { return {&openList.At(0), openKeys, openSlots, nodes.NodeAt(0)}; }
+    OpenArrays Arrays() { return {openKeys, openSlots, nodes.NodeAt(0)}; }
     static void SiftUp(const OpenArrays& a, std::uint32_t slot, const OpenKey& key);
     static void SiftDown(const OpenArrays& a, std::uint32_t size, std::uint32_t slot, const OpenKey& key);
 
     OpenKey* openKeys = nullptr;  // one per open-list slot
+    std::uint32_t openKeyCount = 0;
 };
 
 }  // namespace corvane

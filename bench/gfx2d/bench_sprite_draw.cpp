@@ -4,8 +4,10 @@
 //
 // One iteration is one frame: clear, draw the sprites, glFinish (so that the
 // rasterising is counted, not only the queueing). "sprites_per_60fps_frame" is how
-// many sprites fit into 1/60 s at the measured rate; "ratio_vs_baseline" is the
-// runtime's frame time over the plain loop's (1.0 = as fast).
+// many sprites fit into 1/60 s at the measured rate. The two sides run interleaved,
+// five repetitions each (bench/support/bench_ratios.h), and each repetition makes its
+// own window and context; the ratio printed at the end is the runtime's median frame
+// time over the plain loop's (1.0 = as fast).
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <benchmark/benchmark.h>
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/support/bench_ratios.h"
 #include "core/runtime_state.h"
 #include "gfx2d/commands_2d.h"
 #include "gfx2d/opengl_halcyon.h"
@@ -25,8 +28,6 @@ namespace {
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 constexpr int kSide = 32;  // the sprite: 32 x 32 with a transparent border
-
-double baselineFrameSeconds[2] = {0, 0};  // per sprite count, by Arg index
 
 // Deterministic positions, the same for both loops.
 std::vector<std::pair<int, int>> Positions(int n) {
@@ -57,12 +58,31 @@ corvane::RgbaImage SpritePicture() {
     return image;
 }
 
-int IndexOf(int sprites) { return sprites <= 500 ? 0 : 1; }
-
 void Report(benchmark::State& state, int sprites, double frameSeconds) {
     state.counters["sprites"] = sprites;
     state.counters["frame_ms"] = frameSeconds * 1000.0;
     state.counters["sprites_per_60fps_frame"] = sprites * (1.0 / 60.0) / frameSeconds;
+}
+
+// One untimed frame (the driver compiles its code for the state on the first draws of a
+// context), then the timed frames: clear, draw the sprites, glFinish.
+template <typename Draw>
+void TimeFrames(benchmark::State& state, int sprites, const Draw& draw) {
+    const auto positions = Positions(sprites);
+    glClear(GL_COLOR_BUFFER_BIT);
+    draw(positions);
+    glFinish();
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        glClear(GL_COLOR_BUFFER_BIT);
+        draw(positions);
+        glFinish();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    Report(state, sprites, total / static_cast<double>(state.iterations()));
 }
 
 // The plain loop: its own SDL window and context, one bind and one quad per sprite.
@@ -109,11 +129,7 @@ void BM_PlainSdlImmediateMode(benchmark::State& state) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, picture.pixels.get());
 
-    const auto positions = Positions(sprites);
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        glClear(GL_COLOR_BUFFER_BIT);
+    TimeFrames(state, sprites, [&](const std::vector<std::pair<int, int>>& positions) {
         for (const auto& [x, y] : positions) {
             const float fx = static_cast<float>(x), fy = static_cast<float>(y), s = kSide;
             glBindTexture(GL_TEXTURE_2D, texture);
@@ -128,14 +144,7 @@ void BM_PlainSdlImmediateMode(benchmark::State& state) {
             glVertex2f(fx + s, fy + s);
             glEnd();
         }
-        glFinish();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        total += seconds;
-    }
-    const double frame = total / static_cast<double>(state.iterations());
-    baselineFrameSeconds[IndexOf(sprites)] = frame;
-    Report(state, sprites, frame);
+    });
     glDeleteTextures(1, &texture);
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
@@ -157,28 +166,16 @@ void BM_RuntimePutSprite(benchmark::State& state) {
     slot.textureWidth = slot.textureHeight = kSide;
     slot.imageWidth = slot.imageHeight = kSide;
 
-    const auto positions = Positions(sprites);
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        glClear(GL_COLOR_BUFFER_BIT);
+    TimeFrames(state, sprites, [](const std::vector<std::pair<int, int>>& positions) {
         for (const auto& [x, y] : positions) corvane::PutSprite(1, x, y);
-        glFinish();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        total += seconds;
-    }
-    const double frame = total / static_cast<double>(state.iterations());
-    Report(state, sprites, frame);
-    const double baseline = baselineFrameSeconds[IndexOf(sprites)];
-    if (baseline > 0) state.counters["ratio_vs_baseline"] = frame / baseline;
+    });
     corvane::runtime.renderer = nullptr;
 }
 
-// The baseline runs first, so that the runtime's run can be set against it.
-BENCHMARK(BM_PlainSdlImmediateMode)->Arg(500)->Arg(3000)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RuntimePutSprite)->Arg(500)->Arg(3000)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    bench_ratios::RegisterPair("sprites_per_frame", BM_RuntimePutSprite, BM_PlainSdlImmediateMode, {500, 3000},
+                               benchmark::kMillisecond, true);
+    return bench_ratios::Main(argc, argv, "bench_sprite_draw", {});
+}

@@ -1,19 +1,30 @@
 // The grid route command against a plain std::priority_queue A* over the same step
 // costs, weight and tie order, on random maps with 30% of the cells blocked. Each side
 // does its whole job per call: costs from the map, the search, the route written out.
-// The two sides run interleaved (bench/support/bench_ratios.h), which prints the ratios.
+//
+// Every timed run of either side is a fresh process (this program started again with
+// --route-child), so that neither side finds the allocator as the other left it: glibc
+// raises its mmap threshold when a mapped block is freed, and a side run after the
+// other would find its blocks on a heap the other side had grown. Each child makes the
+// map, makes one untimed call and then times its calls; the parent reports the time
+// through Google Benchmark's manual timing, and the two sides run interleaved
+// (bench/support/bench_ratios.h), which prints the ratios.
 #include <benchmark/benchmark.h>
 
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <queue>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bench/support/bench_ratios.h"
+#include "bench/support/child_process.h"
 #include "core/number_array.h"
 #include "path/grid_route.h"
 
@@ -116,49 +127,78 @@ BaselineResult BaselineAStar(const Map& m, std::int32_t sx, std::int32_t sy, std
     return out;
 }
 
-Map& MapFor(std::int32_t size) {
-    static std::map<std::int32_t, Map> maps;
-    auto it = maps.find(size);
-    if (it != maps.end()) return it->second;
-    // The first seed whose corners are joined.
+// The first seed whose corners are joined, where both searches agree on the route
+// length; 0 when they disagree.
+std::uint32_t SeedFor(std::int32_t size) {
+    static std::map<std::int32_t, std::uint32_t> seeds;
+    if (const auto it = seeds.find(size); it != seeds.end()) return it->second;
     for (std::uint32_t seed = 1;; ++seed) {
         Map m = MakeMap(size, seed);
-        if (BaselineAStar(m, 0, 0, size - 1, size - 1, kWeight).cost > 0)
-            return maps.emplace(size, std::move(m)).first->second;
+        const BaselineResult base = BaselineAStar(m, 0, 0, size - 1, size - 1, kWeight);
+        if (!(base.cost > 0)) continue;
+        corvane::NumberArray result;
+        const double n = corvane::FindGridRoute(m.array, result, kWeight, 0, 0, size - 1, size - 1);
+        return seeds[size] = n * 2 == static_cast<double>(base.route.size()) ? seed : 0;
     }
 }
 
-// One untimed call before the timed ones on both sides, so that neither is timed on its
-// first touch of fresh memory alone.
-void BaseSide(benchmark::State& state) {
-    const auto size = static_cast<std::int32_t>(state.range(0));
-    const Map& m = MapFor(size);
-    benchmark::DoNotOptimize(BaselineAStar(m, 0, 0, size - 1, size - 1, kWeight).route.data());
-    for (auto _ : state) {
-        BaselineResult r = BaselineAStar(m, 0, 0, size - 1, size - 1, kWeight);
-        benchmark::DoNotOptimize(r.route.data());
-    }
-}
-
-void OurSide(benchmark::State& state) {
-    const auto size = static_cast<std::int32_t>(state.range(0));
-    Map& m = MapFor(size);
+// In the child: one untimed call, then `iterations` timed ones; answers their seconds.
+double TimeCalls(bool ours, std::int32_t size, std::uint32_t seed, long iterations) {
+    Map m = MakeMap(size, seed);
     corvane::NumberArray result;
-    const double n = corvane::FindGridRoute(m.array, result, kWeight, 0, 0, size - 1, size - 1);
-    const BaselineResult base = BaselineAStar(m, 0, 0, size - 1, size - 1, kWeight);
-    if (n * 2 != static_cast<double>(base.route.size())) {
+    auto call = [&] {
+        if (ours) {
+            benchmark::DoNotOptimize(corvane::FindGridRoute(m.array, result, kWeight, 0, 0, size - 1, size - 1));
+        } else {
+            BaselineResult r = BaselineAStar(m, 0, 0, size - 1, size - 1, kWeight);
+            benchmark::DoNotOptimize(r.route.data());
+        }
+    };
+    call();
+    const auto start = std::chrono::steady_clock::now();
+    for (long i = 0; i < iterations; ++i) call();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs TimeCalls in a fresh process of this program; a negative answer when it failed.
+double TimeCallsInChild(bool ours, std::int32_t size, std::uint32_t seed, long iterations) {
+    bench_child::ChildProcess child;
+    if (!child.Start({"bench_grid_route", "--route-child", ours ? "ours" : "base", std::to_string(size),
+                      std::to_string(seed), std::to_string(iterations)}))
+        return -1;
+    const std::string answer = child.ReadLine();
+    if (!child.Finish() || answer.empty()) return -1;
+    return std::strtod(answer.c_str(), nullptr);
+}
+
+void Side(benchmark::State& state, bool ours) {
+    const auto size = static_cast<std::int32_t>(state.range(0));
+    const std::uint32_t seed = SeedFor(size);
+    if (seed == 0) {
         state.SkipWithError("the two searches disagree on the route length");
         return;
     }
-    state.counters["route_cells"] = n;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(corvane::FindGridRoute(m.array, result, kWeight, 0, 0, size - 1, size - 1));
+    const long iterations = static_cast<long>(state.max_iterations);
+    const double seconds = TimeCallsInChild(ours, size, seed, iterations);
+    if (seconds < 0) {
+        state.SkipWithError("the child process failed");
+        return;
     }
+    for (auto _ : state) state.SetIterationTime(seconds / static_cast<double>(iterations));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bench_ratios::RegisterPair("grid_route_30pct_blocked", OurSide, BaseSide, {256, 1024}, benchmark::kMillisecond);
-    return bench_ratios::Main(argc, argv, "bench_grid_route", {{"grid_route_30pct_blocked", 1.2}});
+    if (argc == 6 && std::string(argv[1]) == "--route-child") {
+        const double seconds = TimeCalls(std::string(argv[2]) == "ours", std::atoi(argv[3]),
+                                         static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10)),
+                                         std::atol(argv[5]));
+        std::printf("%.9f\n", seconds);
+        return 0;
+    }
+    bench_ratios::RegisterPair(
+        "grid_route_30pct_blocked", [](benchmark::State& s) { Side(s, true); },
+        [](benchmark::State& s) { Side(s, false); }, {128, 256, 512, 1024}, benchmark::kMillisecond, true);
+    return bench_ratios::Main(argc, argv, "bench_grid_route", {{"grid_route_30pct_blocked", 1.0}});
 }

@@ -4,7 +4,8 @@
 // "<case>/base/<size>". Unless the command line says otherwise, every benchmark runs
 // five times with Google Benchmark's random interleaving, so the two sides alternate
 // within one process instead of running one after the other; the median of each side
-// gives the ratio ours / base (below 1 is faster). The ratios are printed at the end
+// gives the ratio ours / base (below 1 is faster); a comparison may have further
+// baselines ("<case>/<side>/<size>"), each with its own ratio. The ratios are printed at the end
 // and, when GLINTMAZE_BENCH_SUMMARY names a file, appended to it as tab-separated
 // lines (program, comparison, ratio, goal, allocator) for `make bench`'s summary table.
 #pragma once
@@ -28,16 +29,26 @@ struct Goal {
     double most;             // the ratio that meets the goal (ours / base at most this)
 };
 
+// Registers one side of a comparison for every size. With `manualTime` the body times
+// itself (State::SetIterationTime).
+inline void RegisterSide(const std::string& comparison, const std::string& side, const Body& body,
+                         const std::vector<long>& sizes, benchmark::TimeUnit unit = benchmark::kMicrosecond,
+                         bool manualTime = false) {
+    for (const long size : sizes) {
+        const std::string name = comparison + "/" + side;
+        auto* b = benchmark::RegisterBenchmark(name.c_str(), [body](benchmark::State& s) { body(s); });
+        b->Arg(size)->Unit(unit);
+        if (manualTime) b->UseManualTime();
+    }
+}
+
 // Registers both sides of a comparison for every size.
 inline void RegisterPair(const std::string& comparison, const Body& ours, const Body& base,
-                         const std::vector<long>& sizes, benchmark::TimeUnit unit = benchmark::kMicrosecond) {
+                         const std::vector<long>& sizes, benchmark::TimeUnit unit = benchmark::kMicrosecond,
+                         bool manualTime = false) {
     for (const long size : sizes) {
-        for (const auto& [side, body] : {std::pair{"ours", ours}, std::pair{"base", base}}) {
-            const std::string name = comparison + "/" + side;
-            benchmark::RegisterBenchmark(name.c_str(), [body](benchmark::State& s) { body(s); })
-                ->Arg(size)
-                ->Unit(unit);
-        }
+        RegisterSide(comparison, "ours", ours, {size}, unit, manualTime);
+        RegisterSide(comparison, "base", base, {size}, unit, manualTime);
     }
 }
 
@@ -51,7 +62,10 @@ public:
             if (run.error_occurred) continue;
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (median || run.run_type == Run::RT_Iteration) {
+                // The same key whether a side timed itself or not.
                 std::string name = run.run_name.str();
+                if (const std::size_t manual = name.find("/manual_time"); manual != std::string::npos)
+                    name.erase(manual, 12);
                 // An iteration time is kept only until the median arrives.
                 if (median || times_.find(name) == times_.end() || !hasMedian_[name])
                     times_[name] = run.GetAdjustedRealTime();
@@ -70,19 +84,11 @@ public:
             summary = std::fopen(path, "a");
         std::printf("\n%s: ours / base (median real time; below 1 is faster; allocator %s)\n",
                     program_.c_str(), alloc.c_str());
-        for (const auto& [name, time] : times_) {
-            const std::size_t at = name.find("/ours/");
-            if (at == std::string::npos) continue;
-            std::string baseName = name;
-            baseName.replace(at, 6, "/base/");
-            const auto it = times_.find(baseName);
-            if (it == times_.end() || it->second <= 0) continue;
-            const double ratio = time / it->second;
-            const std::string comparison = name.substr(0, at) + "/" + name.substr(at + 6);
+        auto row = [&](const std::string& comparison, const std::string& caseName, double ratio, bool withGoal) {
             std::string goal = "-";
             std::string verdict;
             for (const Goal& g : goals_) {
-                if (g.comparison != name.substr(0, at) && g.comparison != comparison) continue;
+                if (!withGoal || (g.comparison != caseName && g.comparison != comparison)) continue;
                 char text[32];
                 std::snprintf(text, sizeof text, "<= %.2f", g.most);
                 goal = text;
@@ -92,6 +98,27 @@ public:
             if (summary)
                 std::fprintf(summary, "%s\t%s\t%.3f\t%s%s\t%s\n", program_.c_str(), comparison.c_str(), ratio,
                              goal.c_str(), verdict.c_str(), alloc.c_str());
+        };
+        for (const auto& [name, time] : times_) {
+            const std::size_t at = name.find("/ours/");
+            if (at == std::string::npos) continue;
+            const std::string caseName = name.substr(0, at);
+            const std::string rest = name.substr(at + 6);
+            const std::string comparison = caseName + "/" + rest;
+            std::string baseName = name;
+            baseName.replace(at, 6, "/base/");
+            if (const auto it = times_.find(baseName); it != times_.end() && it->second > 0)
+                row(comparison, caseName, time / it->second, true);
+            // Further baselines of the same case and size ("<case>/<side>/<size>"), as
+            // further columns: "<case>/<size> vs <side>".
+            for (const auto& [other, otherTime] : times_) {
+                if (other.rfind(caseName + "/", 0) != 0 || otherTime <= 0) continue;
+                const std::size_t sideEnd = other.find('/', at + 1);
+                if (sideEnd == std::string::npos || other.compare(sideEnd + 1, std::string::npos, rest) != 0) continue;
+                const std::string side = other.substr(at + 1, sideEnd - at - 1);
+                if (side == "ours" || side == "base") continue;
+                row(comparison + " vs " + side, caseName, time / otherTime, false);
+            }
         }
         if (summary) std::fclose(summary);
     }

@@ -1,7 +1,10 @@
 // Independent searches for checking the planner: the A* rules written plainly (a list
 // kept sorted by f with linear search and insertion, a std::map closed set) and a
-// textbook Dijkstra, both over step costs derived from a map as the rules say.
+// textbook Dijkstra, both over step costs derived from a map as the rules say; and the
+// process's page-fault count, for checks that storage is kept.
 #pragma once
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <bit>
@@ -16,6 +19,13 @@
 #include <vector>
 
 namespace path_test {
+
+// Minor page faults of this process so far.
+inline long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 using Cell = std::pair<std::int32_t, std::int32_t>;
 

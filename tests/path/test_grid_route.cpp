@@ -193,3 +193,47 @@ TEST(FindGridRouteModel, RandomGridsMatchTheReferenceSearch) {
         EXPECT_EQ(RouteIn(r), ref.route);
     }
 }
+
+// A route over a map the size of the one before finds its storage already in memory:
+// the second call over a 256 x 256 map faults in hardly a page (it faulted in every
+// array afresh, about 140 pages, when each call mapped its own).
+TEST(FindGridRouteStorage, ASecondRouteOverTheSameSizeFaultsInHardlyAPage) {
+    std::mt19937 rng(7);
+    const path_test::Grid grid = path_test::RandomGrid(rng, 256, 256, 0.3);
+    NumberArray map = MapOf(256, 256, grid.values);
+    map.At(0, 0) = 1;
+    map.At(255, 255) = 1;
+    NumberArray r;
+    const double first = FindGridRoute(map, r, 0.5, 0, 0, 255, 255);
+    const long before = path_test::MinorFaults();
+    const double second = FindGridRoute(map, r, 0.5, 0, 0, 255, 255);
+    const long faults = path_test::MinorFaults() - before;
+    EXPECT_EQ(second, first);
+    EXPECT_LT(faults, 16);
+}
+
+// Storage kept from earlier routes (other maps of the same size, larger and smaller
+// maps in between) changes no later route: each matches the plain search.
+TEST(FindGridRouteStorage, KeptStorageChangesNoLaterRoute) {
+    std::mt19937 rng(31);
+    const std::int32_t sizes[][2] = {{150, 120}, {150, 120}, {300, 90}, {150, 120}, {40, 30}, {150, 120}, {300, 90}};
+    for (int round = 0; round < 7; ++round) {
+        const std::int32_t width = sizes[round][0], height = sizes[round][1];
+        SCOPED_TRACE(testing::Message() << "round " << round << " " << width << "x" << height);
+        const path_test::Grid grid = path_test::RandomGrid(rng, width, height, 0.25);
+        NumberArray map = MapOf(width, height, grid.values);
+        const Cell start{round % 3, round % 5};
+        const Cell goal{width - 1 - round, height - 1 - 2 * round};
+        map.At(start.first, start.second) = 1;
+        map.At(goal.first, goal.second) = 1;
+        path_test::Grid walkable = grid;
+        walkable.values[static_cast<std::size_t>(start.first + start.second * width)] = 1;
+        walkable.values[static_cast<std::size_t>(goal.first + goal.second * width)] = 1;
+        const std::vector<float> costs = path_test::StepCosts(walkable);
+        const path_test::Outcome ref = path_test::ReferenceAStar(costs, width, height, start, goal, 0.5f, false, 1.0f);
+        NumberArray r;
+        const double n = FindGridRoute(map, r, 0.5, start.first, start.second, goal.first, goal.second);
+        EXPECT_EQ(n, static_cast<double>(ref.route.size()));
+        EXPECT_EQ(RouteIn(r), ref.route);
+    }
+}

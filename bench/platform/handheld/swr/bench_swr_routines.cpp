@@ -1,18 +1,28 @@
-// The rasterizer routine family against Mesa's softpipe (OSMesa, one thread)
-// drawing the same scenes: a textured, colour-keyed full-screen frame (pixel
-// rate) and many small textured triangles (set-up rate). Each scene runs on
-// both in the same process; the ratios are printed at the end.
+// The rasterizer routine family against Mesa drawing the same scenes through OSMesa: a
+// textured, colour-keyed full-screen frame (pixel rate) and many small textured
+// triangles (set-up rate). The baseline is llvmpipe on one thread (LP_NUM_THREADS=0:
+// everything on the drawing thread); Mesa's unoptimised reference rasterizer, softpipe,
+// is a second column. OSMesa sets up one driver per process, so each Mesa driver runs
+// in a child process of its own (this program with --gl-server), which draws a scene
+// as often as it is asked and answers the time; the parent reports that time through
+// Google Benchmark's manual timing. All sides run interleaved, five repetitions each
+// (bench/support/bench_ratios.h), which prints the ratios: ours / llvmpipe, and
+// ours / softpipe as the second column.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <map>
-#include <set>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "bench/support/bench_ratios.h"
+#include "bench/support/child_process.h"
 
 #include "platform/handheld/swr/clip_vertex.h"
 #include "platform/handheld/swr/fixed_gl.h"
@@ -156,19 +166,17 @@ void Fill(benchmark::State& state, bool textured) {
 void BM_ColouredFill_FixedGL(benchmark::State& state) { Fill(state, false); }
 void BM_TexturedColouredFill_FixedGL(benchmark::State& state) { Fill(state, true); }
 
-// ---- Softpipe ----------------------------------------------------------------------
+// ---- Mesa through OSMesa -------------------------------------------------------------
 
 #ifdef GLINTMAZE_HAVE_OSMESA
-class Softpipe {
+// One OSMesa RGB565 context with the scenes' state, on the driver the environment chose.
+class MesaScene {
 public:
     std::vector<std::uint16_t> colour = std::vector<std::uint16_t>(kWidth * kHeight, 0);
     std::string renderer;
     std::string error;
 
-    Softpipe() {
-        // Mesa's reference rasterizer, one thread; chosen before the context exists.
-        setenv("GALLIUM_DRIVER", "softpipe", 1);
-        setenv("LP_NUM_THREADS", "0", 1);
+    explicit MesaScene(const std::string& driver) {
         context_ = OSMesaCreateContextExt(OSMESA_RGB_565, 16, 0, 0, nullptr);
         if (context_ == nullptr ||
             !OSMesaMakeCurrent(context_, colour.data(), GL_UNSIGNED_SHORT_5_6_5, kWidth, kHeight)) {
@@ -177,7 +185,7 @@ public:
         }
         const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         renderer = name != nullptr ? name : "";
-        if (renderer.find("softpipe") == std::string::npos) error = "renderer is not softpipe: " + renderer;
+        if (renderer.find(driver) == std::string::npos) error = "renderer is not " + driver + ": " + renderer;
 
         glViewport(0, 0, kWidth, kHeight);
         glMatrixMode(GL_PROJECTION);
@@ -213,7 +221,7 @@ public:
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         if (glGetError() != GL_NO_ERROR) error = "OpenGL set-up failed";
     }
-    ~Softpipe() {
+    ~MesaScene() {
         if (context_ != nullptr) OSMesaDestroyContext(context_);
     }
 
@@ -230,103 +238,135 @@ private:
     GLuint texture_ = 0;
 };
 
-Softpipe& SoftpipeContext() {
-    static Softpipe softpipe;
-    return softpipe;
-}
-
-void BM_TexturedKeyedFill_Softpipe(benchmark::State& state) {
-    Softpipe& gl = SoftpipeContext();
-    if (!gl.error.empty()) {
-        state.SkipWithError(gl.error.c_str());
-        return;
-    }
-    for (auto _ : state) gl.Draw(GL_TRIANGLE_FAN, kFrame);
-    if (gl.colour[kWidth * 100 + 101] == 0) state.SkipWithError("nothing was drawn");
-    state.SetLabel(gl.renderer);
-    state.counters["Mpixels/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kWidth * kHeight / 1e6, benchmark::Counter::kIsRate);
-}
-
-void BM_SmallTriangles_Softpipe(benchmark::State& state) {
-    Softpipe& gl = SoftpipeContext();
-    if (!gl.error.empty()) {
-        state.SkipWithError(gl.error.c_str());
-        return;
-    }
+// The child's side: sets up `driver` on one thread, draws each scene once, says "ready
+// <renderer>" (or "error <reason>"), then for each line "<scene> <draws>" draws the scene that often and
+// answers the seconds it took (or "error <reason>").
+int ServeMesa(const std::string& driver) {
+    setenv("GALLIUM_DRIVER", driver.c_str(), 1);
+    setenv("LP_NUM_THREADS", "0", 1);
+    MesaScene gl(driver);
     int count = 0;
-    const std::vector<float> data = SmallTriangles(count);
-    for (auto _ : state) gl.Draw(GL_TRIANGLES, data);
-    state.SetLabel(gl.renderer);
-    state.counters["triangles/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * count, benchmark::Counter::kIsRate);
+    const std::vector<float> triangles = SmallTriangles(count);
+    // One untimed draw of each scene: the driver compiles its code for the state first.
+    if (gl.error.empty()) {
+        gl.Draw(GL_TRIANGLE_FAN, kFrame);
+        gl.Draw(GL_TRIANGLES, triangles);
+    }
+    std::printf("%s %s\n", gl.error.empty() ? "ready" : "error", gl.error.empty() ? gl.renderer.c_str() : gl.error.c_str());
+    std::fflush(stdout);
+    char scene[64];
+    long draws = 0;
+    while (std::scanf("%63s %ld", scene, &draws) == 2) {
+        const bool fill = std::string(scene) == "fill";
+        const auto start = std::chrono::steady_clock::now();
+        for (long i = 0; i < draws; ++i) {
+            if (fill)
+                gl.Draw(GL_TRIANGLE_FAN, kFrame);
+            else
+                gl.Draw(GL_TRIANGLES, triangles);
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!gl.error.empty())
+            std::printf("error %s\n", gl.error.c_str());
+        else if (fill && gl.colour[kWidth * 100 + 101] == 0)
+            std::printf("error nothing was drawn\n");
+        else
+            std::printf("%.9f\n", seconds);
+        std::fflush(stdout);
+    }
+    return 0;
 }
 
-BENCHMARK(BM_TexturedKeyedFill_Softpipe)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SmallTriangles_Softpipe)->Unit(benchmark::kMicrosecond);
-#endif
-
-BENCHMARK(BM_TexturedKeyedFill_FixedGL)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SmallTriangles_FixedGL)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SmallTriangles_RoutineOnly)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ColouredFill_FixedGL)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TexturedColouredFill_FixedGL)->Unit(benchmark::kMicrosecond);
-
-// Prints each scene's rate beside its softpipe baseline once every run is in.
-class RatioReporter : public benchmark::ConsoleReporter {
+// The parent's side: one child per driver, started when first needed.
+class MesaServer {
 public:
-    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
-
-    // The mean of repetitions when there are several, else the one run.
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
-            if (!mean && run.run_type != Run::RT_Iteration) continue;
-            const std::string name = run.run_name.function_name;
-            if (!mean && fromMean_.count(name) != 0) continue;
-            for (const char* counter : {"Mpixels/s", "triangles/s"}) {
-                const auto it = run.counters.find(counter);
-                if (it == run.counters.end()) continue;
-                rates_[name] = it->second.value;
-                if (mean) fromMean_.insert(name);
-            }
+    explicit MesaServer(const std::string& driver) {
+        if (!child_.Start({"bench_swr_routines", "--gl-server", driver})) {
+            error_ = "could not start the " + driver + " process";
+            return;
         }
-        ConsoleReporter::ReportRuns(runs);
+        const std::string first = child_.ReadLine();
+        if (first.rfind("ready ", 0) == 0)
+            renderer_ = first.substr(6);
+        else
+            error_ = first.empty() ? driver + " process ended" : first.substr(first.find(' ') + 1);
     }
 
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const char* scenes[] = {"BM_TexturedKeyedFill", "BM_SmallTriangles"};
-        std::printf("\nRatio to softpipe in this run (goal: at least 2.0)\n");
-        for (const char* scene : scenes) {
-            const std::string base = std::string(scene) + "_Softpipe", ours = std::string(scene) + "_FixedGL";
-            const auto b = Find(base), o = Find(ours);
-            if (b > 0 && o > 0) {
-                std::printf("  %-24s FixedGL %12.1f  softpipe %12.1f  ratio %6.2f\n", scene, o, b, o / b);
-            } else {
-                std::printf("  %-24s (not measured)\n", scene);
-            }
+    // Draws the scene `draws` times; the seconds, or a negative answer with `error`.
+    double Time(const std::string& scene, long draws, std::string& error) {
+        if (!error_.empty() || !child_.Send(scene + " " + std::to_string(draws))) {
+            error = error_.empty() ? "the Mesa process is gone" : error_;
+            return -1;
         }
+        const std::string answer = child_.ReadLine();
+        if (answer.empty() || answer.rfind("error ", 0) == 0) {
+            error = answer.empty() ? "the Mesa process ended" : answer.substr(6);
+            return -1;
+        }
+        return std::strtod(answer.c_str(), nullptr);
     }
+    const std::string& Renderer() const { return renderer_; }
 
 private:
-    double Find(const std::string& name) const {
-        const auto it = rates_.find(name);
-        return it != rates_.end() ? it->second : 0;
-    }
-    std::map<std::string, double> rates_;
-    std::set<std::string> fromMean_;
+    bench_child::ChildProcess child_;
+    std::string renderer_;
+    std::string error_;
 };
+
+MesaServer& Server(const std::string& driver) {
+    static std::map<std::string, std::unique_ptr<MesaServer>> servers;
+    auto& server = servers[driver];
+    if (!server) server = std::make_unique<MesaServer>(driver);
+    return *server;
+}
+
+void MesaSide(benchmark::State& state, const std::string& driver, const std::string& scene, double perDraw,
+              const char* rate) {
+    MesaServer& server = Server(driver);
+    std::string error;
+    const long draws = static_cast<long>(state.max_iterations);
+    const double seconds = server.Time(scene, draws, error);
+    if (seconds < 0) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (auto _ : state) state.SetIterationTime(seconds / static_cast<double>(draws));
+    state.SetLabel(server.Renderer());
+    state.counters[rate] = benchmark::Counter(static_cast<double>(state.iterations()) * perDraw, benchmark::Counter::kIsRate);
+}
+#endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter(isatty(fileno(stdout)) ? benchmark::ConsoleReporter::OO_Defaults
-                                                  : benchmark::ConsoleReporter::OO_Tabular);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+#ifdef GLINTMAZE_HAVE_OSMESA
+    if (argc == 3 && std::string(argv[1]) == "--gl-server") return ServeMesa(argv[2]);
+#endif
+    using bench_ratios::RegisterSide;
+    int count = 0;
+    SmallTriangles(count);
+    const long pixels = kWidth * kHeight;
+    // ours: the routines; base: llvmpipe on one thread; a second column against softpipe.
+    RegisterSide("textured_keyed_fill", "ours", BM_TexturedKeyedFill_FixedGL, {pixels});
+    RegisterSide("small_triangles", "ours", BM_SmallTriangles_FixedGL, {count});
+#ifdef GLINTMAZE_HAVE_OSMESA
+    for (const auto& [side, driver] : {std::pair{"base", "llvmpipe"}, std::pair{"softpipe", "softpipe"}}) {
+        const std::string mesa = driver;
+        RegisterSide(
+            "textured_keyed_fill", side,
+            [mesa](benchmark::State& s) { MesaSide(s, mesa, "fill", kWidth * kHeight / 1e6, "Mpixels/s"); }, {pixels},
+            benchmark::kMicrosecond, true);
+        RegisterSide(
+            "small_triangles", side,
+            [mesa, count](benchmark::State& s) { MesaSide(s, mesa, "triangles", count, "triangles/s"); }, {count},
+            benchmark::kMicrosecond, true);
+    }
+#endif
+    // Without a baseline: the triangle routine alone, and the pixel stages of two more formats.
+    benchmark::RegisterBenchmark("small_triangles_routine_only", BM_SmallTriangles_RoutineOnly)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("coloured_fill", BM_ColouredFill_FixedGL)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("textured_coloured_fill", BM_TexturedColouredFill_FixedGL)
+        ->Unit(benchmark::kMicrosecond);
+    return bench_ratios::Main(argc, argv, "bench_swr_routines", {{"textured_keyed_fill", 0.5}, {"small_triangles", 0.5}});
 }

@@ -95,5 +95,32 @@ TEST_F(CommandTest, TheFadeEndsOnTheNewBackgroundWithThePlainWriter) {
     EXPECT_TRUE(SamePixels(Blank(0x001F), Back()));
 }
 
+TEST_F(CommandTest, LoadspriteSaysWhichFileItCouldNotOpen) {
+    renderer->CaptureSprite(4, 0, 0, 8, 8);
+    testing::internal::CaptureStdout();
+    LOADSPRITE("no-such-picture.BMP", 4);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("LOADSPRITE: failed to open file: no-such-picture.BMP\n"), std::string::npos) << out;
+    std::int32_t w = -1, h = -1;
+    renderer->SpriteDimensions(4, w, h);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+}
+
+TEST_F(CommandTest, AGrabWhollyOutsideTheViewportKeepsItsSizeWithoutPixels) {
+    struct Case { std::int32_t x, y; };
+    const Case cases[] = {{400, 10}, {-20, 10}, {10, 240}, {10, -9}};
+    for (const Case& c : cases) {
+        renderer->CaptureSprite(5, c.x, c.y, 16, 8);
+        std::int32_t w = 0, h = 0;
+        renderer->SpriteDimensions(5, w, h);
+        EXPECT_EQ(w, 16) << c.x << "," << c.y;
+        EXPECT_EQ(h, 8) << c.x << "," << c.y;
+        // Nothing to draw.
+        PutSprite(5, 0, 0);
+        EXPECT_EQ(display.backBuffer[0], 0x1234) << c.x << "," << c.y;
+    }
+}
+
 }  // namespace
 }  // namespace corvane::render_test
