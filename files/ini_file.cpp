@@ -3,7 +3,6 @@
 #include <string>
 #include <utility>
 
-#include "core/runtime_error.h"
 #include "core/runtime_state.h"
 #include "files/file_record.h"
 #include "files/resource_container.h"
@@ -50,35 +49,41 @@ void RemoveByMovingLast(GrowArray<T>& array, std::int32_t i, void (*release)(T&)
 void ReleaseSection(IniSection& s) {
     s.name = "";
     s.entries.Clear();
+    s.header.clear();
 }
 
 void ReleaseEntry(IniEntry& e) {
     e.key = "";
     e.value = "";
+    e.line.clear();
 }
 
+
 // The section collected so far joins the document only when it got an entry.
-void EndSection(IniFile& ini, const RuntimeString& name, GrowArray<IniEntry>& working) {
+void EndSection(IniFile& ini, const RuntimeString& name, const std::string& header, GrowArray<IniEntry>& working) {
     if (working.count == 0) return;
     IniSection section;
     section.name = name;
+    section.header = header;
     // Moved, not copied: the working entries were made by assignment, so copies would
     // be the same values with the same capacities.
     section.entries.MoveFrom(working);
     ini.sections.Append(std::move(section));
 }
 
-void ParseHeader(const char* p, RuntimeString& currentName) {
+// False for an empty name, which keeps the current one.
+bool ParseHeader(const char* p, RuntimeString& currentName) {
     ++p;  // the "["
     while (IsBlank(*p)) ++p;
     const char* end = p;
     while (!EndsName(*end)) ++end;
     if (end > p && end[-1] == ']') --end;
-    if (end == p) return;  // an empty name keeps the current one
+    if (end == p) return false;
     currentName = std::string(p, end).c_str();
+    return true;
 }
 
-void ParseEntry(const char* p, GrowArray<IniEntry>& working) {
+void ParseEntry(const char* p, const std::string& whole, GrowArray<IniEntry>& working) {
     const char* keyEnd = p;
     while (!EndsName(*keyEnd)) ++keyEnd;
     const char* q = keyEnd;
@@ -93,27 +98,29 @@ void ParseEntry(const char* p, GrowArray<IniEntry>& working) {
     IniEntry entry;
     entry.key = std::string(p, keyEnd).c_str();
     entry.value = value;
+    entry.line = whole;  // empty unless the line was cut
     working.Append(std::move(entry));
 }
 
 void Parse(IniFile& ini, TextLineReader& reader) {
     RuntimeString currentName;
+    std::string currentHeader;
     GrowArray<IniEntry> working;
     working.growthStep = 32;
     working.initialCapacity = 32;
-    std::string line;
-    while (reader.Next(line)) {
+    std::string line, whole;
+    while (reader.Next(line, &whole)) {
         const char* p = line.c_str();
         while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
         if (*p == ';') continue;
         if (*p == '[') {
-            EndSection(ini, currentName, working);
-            ParseHeader(p, currentName);
+            EndSection(ini, currentName, currentHeader, working);
+            if (ParseHeader(p, currentName)) currentHeader = whole;
             continue;
         }
-        ParseEntry(p, working);
+        ParseEntry(p, whole, working);
     }
-    EndSection(ini, currentName, working);
+    EndSection(ini, currentName, currentHeader, working);
 }
 
 }  // namespace
@@ -124,7 +131,6 @@ void IniFile::Clear() {
     sections.Clear();
     fileName = "";
     dirty = 0;
-    linesCut = 0;
 }
 
 void IniFile::Load(RuntimeString& name) {
@@ -150,7 +156,6 @@ void IniFile::Load(RuntimeString& name) {
     TextLineReader reader(file);
     Parse(*this, reader);
     file.Close();
-    linesCut = reader.CutAny() ? 1 : 0;
 }
 
 void IniFile::LoadResolved(const char* path) {
@@ -166,22 +171,26 @@ void IniFile::LoadResolved(const char* path) {
 
 void IniFile::Save() {
     if (dirty != 1 || fileName.Length() == 0) return;
-    if (linesCut != 0) {
-        // Written back, the lines cut when the file was read would lose their ends.
-        AppendErrorLog((std::string("INI file not saved, it has lines longer than 1023 bytes: ") + fileName.CStr()).c_str());
-        dirty = 0;
-        return;
-    }
     std::string text;
     for (std::int32_t s = 0; s < sections.count; ++s) {
         const IniSection& section = sections[s];
-        text += "[";
-        text += section.name.CStr();
-        text += "]\r\n";
+        if (!section.header.empty()) {
+            text += section.header;
+        } else {
+            text += "[";
+            text += section.name.CStr();
+            text += "]";
+        }
+        text += "\r\n";
         for (std::int32_t e = 0; e < section.entries.count; ++e) {
-            text += section.entries[e].key.CStr();
-            text += "=";
-            text += section.entries[e].value.CStr();
+            const IniEntry& entry = section.entries[e];
+            if (!entry.line.empty()) {
+                text += entry.line;
+            } else {
+                text += entry.key.CStr();
+                text += "=";
+                text += entry.value.CStr();
+            }
             text += "\r\n";
         }
     }
@@ -235,6 +244,7 @@ void PutIniValue(const RuntimeString& section, const RuntimeString& key, const R
         target.entries.Append(entry);
     } else if (value.Length() != 0) {
         target.entries[e].value = value;
+        target.entries[e].line.clear();  // the line it was read from is no longer its text
     } else {
         RemoveByMovingLast(target.entries, e, &ReleaseEntry);
     }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <type_traits>
 
 #include "core/grow_array.h"
@@ -19,6 +20,10 @@ namespace corvane {
 struct IniEntry {
     RuntimeString key;
     RuntimeString value;
+    // The whole line the entry was read from when that line was longer than a line
+    // is read (1023 bytes), so its value was cut: written back in place of the entry
+    // as long as the value is not changed. Empty otherwise.
+    std::string line;
 };
 
 // A section's entry list has room for 512 entries from the start; only those in use
@@ -29,6 +34,7 @@ struct GrowArrayBuildsOnDemand<IniEntry> : std::true_type {};
 struct IniSection {
     RuntimeString name;            // may be empty
     GrowArray<IniEntry> entries;   // growth step 128, initial capacity 512
+    std::string header;            // the whole header line when it was cut (as IniEntry::line)
 };
 
 struct IniFile {
@@ -36,7 +42,6 @@ struct IniFile {
     GrowArray<IniSection> sections;  // 128 / 512 until the first load, then 16 / 8
     RuntimeString fileName;          // loaded from and saved to; empty = never saved
     std::uint8_t dirty = 0;          // changed since the load
-    std::uint8_t linesCut = 0;       // lines longer than 1023 bytes were cut when loaded: never saved
 
     IniFile() = default;
     IniFile(const IniFile&) = delete;
@@ -54,8 +59,10 @@ struct IniFile {
     // lookup (which would delete a file extracted by an earlier one) and no name, so
     // the document is never written back.
     void LoadResolved(const char* path);
-    // Writes the document when it is changed and named. A failed write keeps the old
-    // file and the document stays changed (the text is kept pending, text_file_io.h).
+    // Writes the document when it is changed and named. Lines that were too long to be
+    // read whole go back byte for byte as they were, unless the program changed their
+    // value. A failed write keeps the old file and the document stays changed (the
+    // text is kept pending, text_file_io.h).
     void Save();
     // The value of `key` in the first section named `section`; "NO_DATA" when either
     // is missing (later sections of the same name are not searched).

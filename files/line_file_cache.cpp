@@ -46,11 +46,12 @@ void ReadLines(LineFileCache& cache, TextLineReader& reader) {
     for (; slot < LineFileCache::kLineCount && reader.Next(line, &whole); ++slot) {
         StoreSlot(cache.lines[slot], line.c_str());
         // The slot keeps kSlotSize - 1 bytes, and a zero byte ends it early.
-        if (whole.size() != std::strlen(cache.lines[slot])) uncut.longLines[slot] = whole;
+        const std::string& full = whole.empty() ? line : whole;
+        if (full.size() != std::strlen(cache.lines[slot])) uncut.longLines[slot] = full;
         cache.highestLineIndex = slot;
     }
     if (slot < LineFileCache::kLineCount) return;
-    while (reader.Next(line, &whole)) uncut.tail += whole + "\r\n";
+    while (reader.Next(line, &whole)) uncut.tail += (whole.empty() ? line : whole) + "\r\n";
 }
 
 // Loads the named file into the emptied cache; false when it cannot be had.

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -30,19 +32,54 @@ struct PendingWriteBack {
 // the write-backs of the process exit, whatever order static objects end in.
 std::vector<PendingWriteBack>* pendingWriteBacks = nullptr;
 
+// The temporary files of this process's replacements under way, by name (unique in
+// the process, whatever folder they are in), so that the clean-up of a folder never
+// takes one of them for a leftover. Made on first use and never released:
+// write-backs also run while static objects end.
+struct LiveReplacements {
+    std::mutex lock;
+    std::set<std::string> names;
+    unsigned counter = 0;  // numbers the temporary names
+};
+
+LiveReplacements& Live() {
+    static LiveReplacements* live = new LiveReplacements;
+    return *live;
+}
+
+std::string LeafOf(const std::string& path) {
+    const std::string::size_type slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void EndLiveReplacement(const std::string& sibling) {
+    LiveReplacements& live = Live();
+    const std::lock_guard<std::mutex> hold(live.lock);
+    live.names.erase(LeafOf(sibling));
+}
+
 // A new file beside `path`, named after `prefix`, that nobody else can have made or
-// pointed elsewhere.
+// pointed elsewhere. The folder's temporary files left by replacements that were
+// killed go first.
 int CreateSibling(const std::string& path, const char* prefix, std::string& sibling) {
     const std::string::size_type slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    static unsigned counter = 0;
+    RemoveStaleWriteBackFiles(folder.c_str());
+    LiveReplacements& live = Live();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char leaf[64];
-        std::snprintf(leaf, sizeof leaf, "%s%ld-%u.tmp", prefix, static_cast<long>(::getpid()),
-                      counter++);
-        sibling = folder + leaf;
+        {
+            // Known as live before it exists: a clean-up running beside never takes it.
+            const std::lock_guard<std::mutex> hold(live.lock);
+            char leaf[64];
+            std::snprintf(leaf, sizeof leaf, "%s%ld-%u.tmp", prefix, static_cast<long>(::getpid()), live.counter++);
+            sibling = folder + leaf;
+            live.names.insert(leaf);
+        }
         const int fd = ::open(sibling.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        if (fd >= 0) return fd;
+        const int error = errno;
+        EndLiveReplacement(sibling);
+        if (error != EEXIST) return -1;
     }
     return -1;
 }
@@ -70,9 +107,10 @@ bool TextLineReader::Next(std::string& line, std::string* whole) {
     line.clear();
     if (whole) whole->clear();
     bool any = false;
-    bool ended = false;   // ended at a line feed
-    std::size_t full = 0; // the line's whole length in the file
-    char last = '\0';     // its last byte
+    bool ended = false;       // ended at a line feed
+    bool collecting = false;  // `whole` holds the line so far: it is longer than `line` can be
+    std::size_t full = 0;     // the line's whole length in the file
+    char last = '\0';         // its last byte
     for (;;) {
         if (at_ == buffer_.size() && !Fill()) break;
         any = true;
@@ -81,8 +119,12 @@ bool TextLineReader::Next(std::string& line, std::string* whole) {
         const std::size_t segment = end - at_;
         // One byte beyond the limit is kept, for a carriage return that may end the line.
         const std::size_t room = kTextLineMax + 1 - std::min<std::size_t>(line.size(), kTextLineMax + 1);
+        if (whole && !collecting && segment > room) {
+            *whole = line;
+            collecting = true;
+        }
         line.append(buffer_, at_, std::min(segment, room));
-        if (whole) whole->append(buffer_, at_, segment);
+        if (collecting) whole->append(buffer_, at_, segment);
         if (segment > 0) last = buffer_[end - 1];
         full += segment;
         at_ = end;
@@ -95,9 +137,12 @@ bool TextLineReader::Next(std::string& line, std::string* whole) {
     if (!any) return false;
     const bool endsInCr = ended && full > 0 && last == '\r';
     if (endsInCr && line.size() == full) line.pop_back();
-    if (endsInCr && whole) whole->pop_back();
-    if (full - (endsInCr ? 1 : 0) > kTextLineMax) cutAny_ = true;
-    if (line.size() > kTextLineMax) line.resize(kTextLineMax);
+    if (endsInCr && collecting) whole->pop_back();
+    if (line.size() > kTextLineMax) {
+        // Cut; a line of one byte more than is kept is all in `line` still.
+        if (whole && !collecting) *whole = line;
+        line.resize(kTextLineMax);
+    }
     return true;
 }
 
@@ -161,6 +206,7 @@ FileReplacement::~FileReplacement() {
     if (fd_ < 0) return;
     ::close(fd_);
     ::unlink(sibling_.c_str());
+    EndLiveReplacement(sibling_);
 }
 
 bool FileReplacement::Write(const void* data, std::size_t size) {
@@ -184,9 +230,10 @@ bool FileReplacement::Commit() {
     bool ok = !failed_ && ::fsync(fd_) == 0;
     ok = ::close(fd_) == 0 && ok;
     fd_ = -1;
-    if (ok && ::rename(sibling_.c_str(), target_.c_str()) == 0) return true;
-    ::unlink(sibling_.c_str());
-    return false;
+    ok = ok && ::rename(sibling_.c_str(), target_.c_str()) == 0;
+    if (!ok) ::unlink(sibling_.c_str());
+    EndLiveReplacement(sibling_);
+    return ok;
 }
 
 bool ReplaceFileContents(const char* name, const std::string& text, WriteNotice notice) {
@@ -195,26 +242,41 @@ bool ReplaceFileContents(const char* name, const std::string& text, WriteNotice 
 }
 
 void RemoveStaleWriteBackFiles(const char* folder) {
-    const std::string dir = folder && *folder ? host::NativeFileName(folder) : std::string(".");
-    DIR* listing = ::opendir(dir.c_str());
+    const std::string given = folder ? host::NativeFileName(folder) : std::string();
+    DIR* listing = ::opendir(given.empty() ? "." : given.c_str());
     if (listing == nullptr) return;
-    const std::string prefix = dir.back() == '/' ? dir : dir + "/";
+    const std::string inFolder = given.empty() || given.back() == '/' ? given : given + "/";
+    const long self = static_cast<long>(::getpid());
+    LiveReplacements& live = Live();
     while (const dirent* entry = ::readdir(listing)) {
         // Only names CreateSibling and the download make: "<prefix><process>-<number>.tmp".
         const char* rest = nullptr;
-        for (const char* prefix : {kWriteBackTempPrefix, kDownloadTempPrefix})
-            if (std::strncmp(entry->d_name, prefix, std::strlen(prefix)) == 0) rest = entry->d_name + std::strlen(prefix);
+        bool writeBack = false;
+        for (const char* prefix : {kWriteBackTempPrefix, kDownloadTempPrefix}) {
+            if (std::strncmp(entry->d_name, prefix, std::strlen(prefix)) == 0) {
+                rest = entry->d_name + std::strlen(prefix);
+                writeBack = prefix == kWriteBackTempPrefix;
+            }
+        }
         long pid = 0;
         unsigned number = 0;
         int used = 0;
         if (rest == nullptr || std::sscanf(rest, "%ld-%u.tmp%n", &pid, &number, &used) != 2 || rest[used] != '\0' ||
-            used == 0)
+            used == 0 || pid <= 0)
             continue;
-        // A write-back of a process still running is its own business.
-        if (pid <= 0 || pid == static_cast<long>(::getpid()) || ::kill(static_cast<pid_t>(pid), 0) == 0 ||
-            errno != ESRCH)
+        const std::string path = inFolder + entry->d_name;
+        if (pid == self) {
+            // A write-back file of this process's number: one under way, or the
+            // leftover of an earlier process that had the same number. A download of
+            // this process is its own business.
+            if (!writeBack) continue;
+            const std::lock_guard<std::mutex> hold(live.lock);
+            if (live.names.count(entry->d_name) == 0) ::unlink(path.c_str());
             continue;
-        ::unlink((prefix + entry->d_name).c_str());
+        }
+        // A write-back or download of another process still running is its own business.
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        ::unlink(path.c_str());
     }
     ::closedir(listing);
 }

@@ -30,10 +30,9 @@ public:
     explicit TextLineReader(std::string text) : buffer_(std::move(text)), atEnd_(true) {}
 
     // The next line; false at the end of the text. `whole`, when given, gets the
-    // line uncut (without its line end).
+    // line uncut (without its line end) when it was cut, and is emptied otherwise
+    // (`line` is then the whole line).
     bool Next(std::string& line, std::string* whole = nullptr);
-    // True once a line longer than kTextLineMax has been read (and cut).
-    bool CutAny() const { return cutAny_; }
 
 private:
     bool Fill();
@@ -42,7 +41,6 @@ private:
     std::string buffer_;
     std::size_t at_ = 0;
     bool atEnd_ = false;  // nothing more to read from the file
-    bool cutAny_ = false;
 };
 
 // The temporary files made beside a file that is being replaced are named
@@ -96,8 +94,11 @@ bool WriteBackTextFile(const char* name, const std::string& text);
 // Takes the pending text of `name` (names compared byte for byte) out of the pending
 // list: true when there was one.
 bool TakePendingWriteBack(const char* name, std::string& text);
-// Removes the temporary files that write-backs and downloads of processes no longer
-// running left in `folder` (killed before their rename).
+// Removes the temporary files that write-backs and downloads killed before their
+// rename left in `folder` (the current folder when empty): those of processes no
+// longer running, and write-back files of this process's number that none of its
+// replacements under way owns (left by an earlier process of the same number). Every
+// replacement does this for its folder before it makes its new file.
 void RemoveStaleWriteBackFiles(const char* folder);
 // Tries every pending write-back again; those that fail stay pending.
 void RetryPendingWriteBacks();

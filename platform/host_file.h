@@ -23,7 +23,8 @@ enum class FileOrigin { Begin, Current, End };
 // The name with every "\" turned into "/".
 std::string NativeFileName(const char* name);
 
-// An existing file, for reading (OPEN_EXISTING). A folder never opens.
+// An existing file, for reading (OPEN_EXISTING). Only a regular file opens: a folder,
+// a device or a named pipe does not, and the open never waits for a pipe's writer.
 FileHandle OpenFileForReading(const char* name);
 // A file for reading and writing, created new or emptied (CREATE_ALWAYS).
 FileHandle CreateFileAlways(const char* name);

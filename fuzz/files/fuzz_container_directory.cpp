@@ -2,42 +2,21 @@
 // byte, that many bytes of the name to look up, and the container file itself.
 // Whatever the file holds, the lookup must not crash, overrun or leave a temporary
 // file behind when it answers 0.
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "files/resource_container.h"
+#include "fuzz/fuzz_work_dir.h"
 #include "platform/host_file.h"
-
-namespace {
-
-std::string workDir;
-
-void WriteWhole(const std::string& path, const std::uint8_t* data, std::size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
-    std::fclose(f);
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // A private temporary folder: extracted members land here.
-    char pattern[] = "/tmp/glintmaze-fuzz-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    workDir = std::string(pattern) + "/";
-    setenv("TMPDIR", workDir.c_str(), 1);
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(workDir, ec);
-    });
+    fuzz_work::MakeWorkDir();
     return 0;
 }
 
@@ -48,8 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string name(reinterpret_cast<const char*>(data + 1), nameLength);
     name = name.c_str();  // the lookup takes a zero-terminated text
     if (name.empty()) name = "a.txt";
-    const std::string container = workDir + "fuzz.pak";
-    WriteWhole(container, data + 1 + nameLength, size - 1 - nameLength);
+    const std::string container = fuzz_work::WriteWhole("fuzz.pak", data + 1 + nameLength, size - 1 - nameLength);
 
     corvane::ResourceContainer* record = new corvane::ResourceContainer;
     std::strcpy(record->containerPath, container.c_str());

@@ -5,17 +5,30 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "files/lz_codec.h"
+
+namespace {
+
+// One codec for every input, as a program would use it: a new one would clear its
+// 256 KB of chain heads each time, which compression resets itself anyway.
+corvane::LzCodec* TheCodec() {
+    static corvane::LzCodec* codec = [] {
+        auto* c = new corvane::LzCodec;
+        c->mode = 0;
+        return c;
+    }();
+    return codec;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > (1u << 20)) return 0;
     // An exact-size copy, so reading one byte too far is caught.
     std::vector<std::uint8_t> input(data, data + size);
-    auto codec = std::make_unique<corvane::LzCodec>();
-    codec->mode = 0;
+    corvane::LzCodec* codec = TheCodec();
     const std::uint32_t produced = codec->Decompress(input.data(), static_cast<std::int32_t>(input.size()));
     if (codec->decodeFailed ? produced != 0 : produced != static_cast<std::uint32_t>(codec->outputLength)) std::abort();
 

@@ -7,22 +7,22 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz/gfx3d/fuzz_work_dir.h"
+#include "fuzz/fuzz_work_dir.h"
 #include "gfx3d/mesh_object.h"
 #include "gfx3d/object_file_binary.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz_gfx3d::MakeWorkDir();
+    fuzz_work::MakeWorkDir();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
-    fuzz_gfx3d::TrimErrorLog();
+    fuzz_work::TrimErrorLog();
     const bool keepBuildLists = (data[0] & 1) != 0;
     std::string file("\x17\xB3\xC6\x00\x52\xB8\x1E\x85\xEB\x51\xF0\x3F", 12);
     file.append(reinterpret_cast<const char*>(data + 1), size - 1);
-    const std::string path = fuzz_gfx3d::WriteWhole("in.ddd", file.data(), file.size());
+    const std::string path = fuzz_work::WriteWhole("in.ddd", file.data(), file.size());
 
     corvane::MeshObjectX mesh;
     if (!corvane::ReadDddFile(mesh, path.c_str(), keepBuildLists)) {
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     mesh.normalsComputed = 0;
     mesh.ComputeNormals(true, (data[0] & 2) != 0, true);
 
-    const std::string out = fuzz_gfx3d::WorkDir() + "out.ddd";
+    const std::string out = fuzz_work::WorkDir() + "out.ddd";
     if (!corvane::WriteDddFile(mesh, out.c_str())) std::abort();
     corvane::MeshObjectX again;
     if (!corvane::ReadDddFile(again, out.c_str(), false)) std::abort();

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/runtime_state.h"
-#include "fuzz/gfx3d/fuzz_work_dir.h"
+#include "fuzz/fuzz_work_dir.h"
 #include "gfx3d/halcyon3d.h"
 #include "gfx3d/object_file_binary.h"
 
@@ -20,22 +20,22 @@ std::unique_ptr<corvane::Halcyon3D> engine;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz_gfx3d::MakeWorkDir();
+    fuzz_work::MakeWorkDir();
     engine = std::make_unique<corvane::Halcyon3D>(nullptr);
     engine->BeginObject(1, 1);
     for (int i = 0; i < 6; ++i) engine->AddVertex(static_cast<float>(i % 2), static_cast<float>(i / 2), 0, 0, 0, 0xFFFFFF);
     engine->EndObject();
-    if (!engine->SaveObject((fuzz_gfx3d::WorkDir() + "a.ddd").c_str(), 1)) std::abort();
+    if (!engine->SaveObject((fuzz_work::WorkDir() + "a.ddd").c_str(), 1)) std::abort();
     const std::string text = "DDDA 1.1 1 0 0 1 9 9 9 3 0 0 1 0 2 0 1 3 0 0 0 0 0 1 1 0 0 0 0 1 0 1 0 0 0 1\n";
-    fuzz_gfx3d::WriteWhole("b.ddd", text.data(), text.size());
+    fuzz_work::WriteWhole("b.ddd", text.data(), text.size());
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz_gfx3d::TrimErrorLog();
+    fuzz_work::TrimErrorLog();
     std::string file = ";DDW\n";
     file.append(reinterpret_cast<const char*>(data), size);
-    const std::string path = fuzz_gfx3d::WriteWhole("set.ddw", file.data(), file.size());
+    const std::string path = fuzz_work::WriteWhole("set.ddw", file.data(), file.size());
     if (!engine->LoadObject(path.c_str(), 2)) std::abort();
     const corvane::ObjectSlot& slot = *engine->Slot(2);
     if (slot.built != 1 || slot.objectSet != 1) std::abort();

@@ -6,21 +6,21 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz/gfx3d/fuzz_work_dir.h"
+#include "fuzz/fuzz_work_dir.h"
 #include "gfx3d/mesh_object.h"
 #include "gfx3d/object_file_binary.h"
 #include "gfx3d/object_file_text.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz_gfx3d::MakeWorkDir();
+    fuzz_work::MakeWorkDir();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz_gfx3d::TrimErrorLog();
+    fuzz_work::TrimErrorLog();
     std::string file = "DDDA ";
     file.append(reinterpret_cast<const char*>(data), size);
-    const std::string path = fuzz_gfx3d::WriteWhole("in.txt", file.data(), file.size());
+    const std::string path = fuzz_work::WriteWhole("in.txt", file.data(), file.size());
 
     corvane::MeshObjectX mesh;
     if (!corvane::ReadDddFile(mesh, path.c_str(), false)) {

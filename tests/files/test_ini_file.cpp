@@ -197,15 +197,34 @@ TEST_F(IniFiles, ASaveThatFailsKeepsTheChangesPending) {
     EXPECT_EQ(ReadFile(folder + "/game.ini"), "[Game]\r\nlevel=7\r\n");
 }
 
-TEST_F(IniFiles, AFileWithLinesCutWhenLoadedIsNotWrittenBackAndTheLogSaysSo) {
-    const std::string text = "[s]\r\nlong=" + std::string(2000, 'x') + "\r\nk=v\r\n";
-    WriteFile(Path("cut.ini"), text);
+TEST_F(IniFiles, LongLinesAreWrittenBackAsTheyWereAndTheChangesAreSaved) {
+    const std::string longValue(2000, 'x');
+    const std::string longHeader = "[" + std::string(1500, 'S') + "]";
+    const std::string changed = "changed=" + std::string(1100, 'c');
+    const std::string removed = "removed=" + std::string(1100, 'r');
+    const std::string oneOver = "over=" + std::string(1019, 'o');  // one byte more than is kept
+    WriteFile(Path("cut.ini"), "[s]\r\nlong=" + longValue + "\nk=v\r\n" + changed + "\r\n" + removed + "\r\n" +
+                                   longHeader + "\r\na=1\r\n" + oneOver + "\n");
     OpenIniFile(Name("cut.ini"));
+    // Read, the long lines are cut as every line read is.
+    EXPECT_EQ(Get("s", "long"), std::string(1018, 'x'));
+    EXPECT_EQ(Get(std::string(1022, 'S').c_str(), "a"), "1");
     PutIniValue("s", "k", "w");
+    PutIniValue("s", "changed", "short");
+    PutIniValue("s", "removed", "");
+    PutIniValue("new", "n", "1");
     OpenIniFile(Name("other.ini"));
-    EXPECT_EQ(ReadFile(Path("cut.ini")), text);
-    EXPECT_NE(ReadFile(TempDir() + "ErrorLog.txt").find(Path("cut.ini")), std::string::npos);
+    // The long lines the program did not change go back byte for byte; its changes are saved.
+    const std::string saved = "[s]\r\nlong=" + longValue + "\r\nk=w\r\nchanged=short\r\n" + longHeader +
+                              "\r\na=1\r\n" + oneOver + "\r\n[new]\r\nn=1\r\n";
+    EXPECT_EQ(ReadFile(Path("cut.ini")), saved);
     EXPECT_EQ(PendingWriteBackCount(), 0u);
+    // Loaded and saved again, nothing changes.
+    OpenIniFile(Name("cut.ini"));
+    PutIniValue("new", "n", "2");
+    OpenIniFile(Name("other.ini"));
+    EXPECT_EQ(ReadFile(Path("cut.ini")), "[s]\r\nlong=" + longValue + "\r\nk=w\r\nchanged=short\r\n" + longHeader +
+                                             "\r\na=1\r\n" + oneOver + "\r\n[new]\r\nn=2\r\n");
 }
 
 TEST_F(IniFiles, AChangedDocumentOfItsOwnIsSavedWhenItGoes) {
@@ -217,7 +236,7 @@ TEST_F(IniFiles, AChangedDocumentOfItsOwnIsSavedWhenItGoes) {
         ini.Load(name);
         ini.sections.Append(IniSection{});
         ini.sections[0].name = "S";
-        ini.sections[0].entries.Append(IniEntry{"k", "v"});
+        ini.sections[0].entries.Append(IniEntry{"k", "v", {}});
         ini.dirty = 1;
     }
     EXPECT_EQ(ReadFile(Path("own.ini")), "[S]\r\nk=v\r\n");

@@ -179,20 +179,22 @@ TEST_F(LineFiles, LongLinesAndTextsAreCutAt1023Bytes) {
     const std::string longLine(2000, 'L');
     const std::string exact(1024, 'E');
     const std::string withCr(1023, 'C');
-    WriteFile(Path("long.txt"), longLine + "\nnext\n" + exact + "\r\n" + withCr + "\r\nend");
+    const std::string oneOver(1024, 'O');  // one byte more than is kept, no carriage return
+    WriteFile(Path("long.txt"), longLine + "\nnext\n" + exact + "\r\n" + withCr + "\r\n" + oneOver + "\nend");
     EXPECT_EQ(Read("long.txt", 0), std::string(1023, 'L'));
     // The rest of a long line is dropped: line numbers stay those of the file.
     EXPECT_EQ(Read("long.txt", 1), "next");
     EXPECT_EQ(Read("long.txt", 2), std::string(1023, 'E'));
     EXPECT_EQ(Read("long.txt", 3), withCr);
-    EXPECT_EQ(Read("long.txt", 4), "end");
+    EXPECT_EQ(Read("long.txt", 4), std::string(1023, 'O'));
+    EXPECT_EQ(Read("long.txt", 5), "end");
 
-    WriteLineFileText(Name("long.txt"), 5, std::string(1500, 'T').c_str());
-    EXPECT_EQ(Read("long.txt", 5), std::string(1023, 'T'));
+    WriteLineFileText(Name("long.txt"), 6, std::string(1500, 'T').c_str());
+    EXPECT_EQ(Read("long.txt", 6), std::string(1023, 'T'));
     lineFileCache.Select(nullptr);
     // What the program stored is cut; the long lines it never touched go back whole.
-    EXPECT_EQ(ReadFile(Path("long.txt")),
-              longLine + "\r\nnext\r\n" + exact + "\r\n" + withCr + "\r\nend\r\n" + std::string(1023, 'T') + "\r\n");
+    EXPECT_EQ(ReadFile(Path("long.txt")), longLine + "\r\nnext\r\n" + exact + "\r\n" + withCr + "\r\n" + oneOver +
+                                              "\r\nend\r\n" + std::string(1023, 'T') + "\r\n");
 }
 
 TEST_F(LineFiles, AWriteBackNeverShortensLinesTheProgramDidNotChange) {

@@ -1,10 +1,12 @@
 #include "tests/support/test_support.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -182,6 +184,28 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
+}
+
+bool MakeFifo(const std::string& path) { return ::mkfifo(path.c_str(), 0666) == 0; }
+
+bool EndsWithoutWaitingOnPipes(const std::function<void()>& work, const std::vector<std::string>& fifos,
+                               int timeoutMs) {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done = true;
+    });
+    const bool inTime = WaitUntil([&] { return done.load(); }, timeoutMs);
+    while (!done) {
+        // Opening a pipe for writing without waiting succeeds only while it has a reader.
+        for (const std::string& fifo : fifos) {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) ::close(fd);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    worker.join();
+    return inTime;
 }
 
 }  // namespace glintmaze_test

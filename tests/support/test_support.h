@@ -80,6 +80,15 @@ int RunWithoutPrivileges(const std::function<int()>& body);
 // Polls `condition` every 20 ms until it holds or `timeoutMs` passed.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
 
+// Makes a named pipe (mkfifo) at `path`.
+bool MakeFifo(const std::string& path);
+// Runs `work` on a thread of its own and answers whether it ended within `timeoutMs`.
+// When it has not, a reader left waiting on one of the named pipes `fifos` is let go
+// (a writer opens the pipe and closes it, so the reader meets an empty file) until
+// `work` ends: a regression fails the test instead of hanging it.
+bool EndsWithoutWaitingOnPipes(const std::function<void()>& work, const std::vector<std::string>& fifos,
+                               int timeoutMs = 10000);
+
 }  // namespace glintmaze_test
 
 namespace glintmaze_test {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/convert.h"
+#include "files/regular_file.h"
 
 namespace corvane::host {
 
@@ -34,20 +35,9 @@ bool SameNameIgnoringCase(const char* a, const char* b) {
     }
 }
 
-// Opens a regular file for reading; folders are refused as Windows refuses them.
-int OpenRegularForReading(const std::string& path) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
+// Only a regular file opens, as Windows opens no folder; a named pipe would keep the
+// reader waiting for a writer.
+int OpenRegularForReading(const std::string& path) { return OpenRegularFileDescriptor(path.c_str()); }
 
 // The case-insensitive second try: other spellings of the last component in its
 // folder, in name order so the choice does not depend on the directory's order.

@@ -23,14 +23,7 @@ constexpr std::size_t kDirectorySize = 1024;
 std::FILE* OpenForReadingNoCase(const char* name) {
     char path[kNoCasePathSize];
     if (!GetNoCaseName4Input(name, path, sizeof path)) return nullptr;
-    std::FILE* f = std::fopen(path, "rb");
-    // A folder opens on this system but is no file.
-    struct stat st {};
-    if (f != nullptr && (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode))) {
-        std::fclose(f);
-        return nullptr;
-    }
-    return f;
+    return OpenRegularFileForReading(path);
 }
 
 bool SameFile(std::FILE* a, const char* b) {

@@ -41,11 +41,6 @@ std::FILE* StreamOf(FileHandle file) {
     return s[file - 1u];
 }
 
-bool IsFolder(std::FILE* f) {
-    struct stat st {};
-    return fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode);
-}
-
 }  // namespace
 
 std::string NativeFileName(const char* name) {
@@ -58,12 +53,7 @@ FileHandle OpenFileForReading(const char* name) {
     if (name == nullptr || *name == '\0') return kNoFile;
     char path[kNoCasePathSize];
     if (!GetNoCaseName4Input(NativeFileName(name).c_str(), path, sizeof path)) return kNoFile;
-    std::FILE* f = std::fopen(path, "rb");
-    if (f != nullptr && IsFolder(f)) {
-        std::fclose(f);
-        return kNoFile;
-    }
-    return Register(f);
+    return Register(OpenRegularFileForReading(path));
 }
 
 FileHandle CreateFileAlways(const char* name) {

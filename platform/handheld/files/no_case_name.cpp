@@ -2,10 +2,13 @@
 
 #include <dirent.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
 
+#include "files/regular_file.h"
 #include "platform/host_file.h"
 
 namespace corvane {
@@ -18,7 +21,22 @@ bool Copy(const std::string& path, char* out, std::size_t outCapacity) {
     return true;
 }
 
+bool OpensAsRegularFile(const char* path) {
+    std::FILE* f = OpenRegularFileForReading(path);
+    if (f == nullptr) return false;
+    std::fclose(f);
+    return true;
+}
+
 }  // namespace
+
+std::FILE* OpenRegularFileForReading(const char* path) {
+    const int fd = OpenRegularFileDescriptor(path);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (f == nullptr) ::close(fd);
+    return f;
+}
 
 int GetNoCaseName4Input(const char* name, char* out, std::size_t outCapacity) {
     if (name == nullptr || out == nullptr || outCapacity == 0) return 0;
@@ -29,10 +47,7 @@ int GetNoCaseName4Input(const char* name, char* out, std::size_t outCapacity) {
         return 0;
     }
     if (length == 0) return 0;
-    if (std::FILE* f = std::fopen(name, "rb")) {
-        std::fclose(f);
-        return Copy(name, out, outCapacity) ? 1 : 0;
-    }
+    if (OpensAsRegularFile(name)) return Copy(name, out, outCapacity) ? 1 : 0;
     std::printf("fopen(\"%s\", \"rb\") failed.\n", name);
 
     const std::string text(name, length);
@@ -66,6 +81,12 @@ int GetNoCaseName4Input(const char* name, char* out, std::size_t outCapacity) {
         return 0;
     }
     const std::string path = slash == std::string::npos ? found : text.substr(0, slash) + "/" + found;
+    // A named pipe or a device is no file to read (and would keep its reader waiting).
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::printf("GetNoCaseName4Input - bailing out\n");
+        return 0;
+    }
     std::printf("can open(\"%s\") luckily\n", path.c_str());
     return Copy(path, out, outCapacity) ? 1 : 0;
 }

@@ -11,9 +11,15 @@ namespace corvane {
 // Room every caller gives the found path; names of this length or longer are refused.
 inline constexpr std::size_t kNoCasePathSize = 1024;
 
+// An existing regular file opened for reading ("rb"); null for anything else. A
+// folder, a device or a named pipe does not open, and the open never waits for a
+// pipe's writer.
+std::FILE* OpenRegularFileForReading(const char* path);
+
 // 1 with the path to open in `out` (at most `outCapacity` bytes with its zero):
 // the name itself when it opens for reading, else the first entry of its folder
-// whose name equals the last component ignoring case. 0 when nothing is found.
+// whose name equals the last component ignoring case. 0 when nothing is found, or
+// when the entry found is no regular file.
 int GetNoCaseName4Input(const char* name, char* out, std::size_t outCapacity);
 
 // 1 when `path` names a directory (stat succeeds and the file type bits, mode &

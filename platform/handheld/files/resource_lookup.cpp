@@ -11,7 +11,7 @@ namespace corvane {
 bool ResourceFileOpens(const char* name) {
     char found[kNoCasePathSize];
     if (!GetNoCaseName4Input(name, found, sizeof found)) return false;
-    std::FILE* f = std::fopen(found, "rb");
+    std::FILE* f = OpenRegularFileForReading(found);
     if (f == nullptr) return false;
     std::fclose(f);
     return true;

@@ -252,11 +252,11 @@ TEST(BinaryFormat, IndicesOutsideTheirTablesUnpackSafely) {
     }
 }
 
-TEST(BinaryFormat, DeviceWithoutEndReadsAsAnEmptyFile) {
-    // Reading stops at the size the file had when it opened: 0 for a device.
+TEST(BinaryFormat, DeviceWithoutEndIsNoFile) {
+    // A device never opens as a file, so its endless bytes are never read.
     MeshObject mesh;
     EXPECT_FALSE(ReadDddFile(mesh, "/dev/zero", false));
-    EXPECT_EQ(ErrorLog(), "# read error\r\n/dev/zero\r\n");
+    EXPECT_EQ(ErrorLog(), "");
 }
 
 TEST(BinaryFormat, MissingFileLogsNothingAndEmptiesTheMesh) {

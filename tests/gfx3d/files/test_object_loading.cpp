@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/runtime_state.h"
@@ -130,6 +131,39 @@ TEST_F(ObjectLoading, SetFromAFolderWithItsObjectsAndTextureNumbers) {
     const std::string saved = Dir() + "first.ddd";
     ASSERT_TRUE(engine->SaveObject(saved.c_str(), 9));
     EXPECT_EQ(glintmaze_test::ReadFile(saved), glintmaze_test::ReadFile(strip));
+}
+
+TEST_F(ObjectLoading, NamedPipesAreNoFilesAndNeverKeepTheLoaderWaiting) {
+    std::filesystem::create_directories(Dir() + "pipes");
+    SaveStrip("pipes/wheel.ddd");
+    const std::string member = Dir() + "pipes/member.ddd";
+    const std::string texture = Dir() + "pipes/skin.bmp";
+    const std::string single = Dir() + "pipes/single.ddd";
+    ASSERT_TRUE(glintmaze_test::MakeFifo(member));
+    ASSERT_TRUE(glintmaze_test::MakeFifo(texture));
+    ASSERT_TRUE(glintmaze_test::MakeFifo(single));
+    const std::string set = Write("pipes/set.ddw", ";DDW\r\n[textures]\r\ncount=1\r\n1=skin.bmp\r\n"
+                                                   "[objects]\r\ncount=3\r\n1=member.ddd\r\n2=wheel.ddd\r\n"
+                                                   "3=MEMBER.DDD\r\n");
+    bool setLoaded = false, singleLoaded = true;
+    EXPECT_TRUE(glintmaze_test::EndsWithoutWaitingOnPipes(
+        [&] {
+            setLoaded = engine->LoadObject(set.c_str(), 5);
+            singleLoaded = engine->LoadObject(single.c_str(), 6);
+        },
+        {member, texture, single}));
+    // The set passes over the pipes as over files that cannot be read.
+    EXPECT_TRUE(setLoaded);
+    ASSERT_EQ(SlotAt(5).surfaces.count, 3);
+    EXPECT_EQ(SlotAt(5).surfaces[0].frames.count, 0);
+    EXPECT_EQ(SlotAt(5).surfaces[1].frames[0].triangles.count, 6);
+    EXPECT_EQ(SlotAt(5).surfaces[2].frames.count, 0);
+    ASSERT_EQ(SlotAt(5).setTextures.count, 1);
+    EXPECT_EQ(SlotAt(5).setTextures[0], 0u);
+    // A single object fails as a missing file does, with nothing logged.
+    EXPECT_FALSE(singleLoaded);
+    EXPECT_EQ(SlotAt(6).built, 0);
+    EXPECT_EQ(ErrorLog(), "");
 }
 
 TEST_F(ObjectLoading, SetCountsAreCappedByTheDescription) {

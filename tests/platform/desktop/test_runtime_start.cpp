@@ -130,9 +130,9 @@ TEST_F(StartUpTest, StaleWriteBackFilesInTheProgramFolderAreRemoved) {
     const std::string self = host::ModuleFileName();
     const std::string folder = self.substr(0, self.rfind('/') + 1);
     // Left by a write-back of a process that no longer runs (no process has that
-    // number), and one of this very process, which is still live.
+    // number), and one of a process that still runs (the first process of the system).
     const std::string stale = folder + ".~wb999999999-0.tmp";
-    const std::string live = folder + ".~wb" + std::to_string(::getpid()) + "-77.tmp";
+    const std::string live = folder + ".~wb1-77.tmp";
     const std::string other = folder + ".~wbnotours.txt";
     for (const std::string& f : {stale, live, other}) glintmaze_test::WriteFile(f, "half");
     ::testing::internal::CaptureStdout();

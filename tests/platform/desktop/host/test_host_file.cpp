@@ -67,6 +67,28 @@ TEST(HostFileOpen, FoldersAndMissingFilesDoNotOpen) {
     EXPECT_EQ(host::OpenFileForReading(nullptr), host::kNoFile);
 }
 
+TEST(HostFileOpen, NamedPipesAndDevicesDoNotOpenAndNothingWaitsForAWriter) {
+    const std::string dir = TempDir() + "pipes";
+    ::mkdir(dir.c_str(), 0700);
+    const std::string pipe = dir + "/Level.dat";
+    ASSERT_TRUE(glintmaze_test::MakeFifo(pipe));
+    // Under its own name, under another case, and a device.
+    const std::string names[] = {pipe, dir + "/LEVEL.DAT", "/dev/zero"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        host::FileHandle f = 1;
+        EXPECT_TRUE(glintmaze_test::EndsWithoutWaitingOnPipes([&] { f = host::OpenFileForReading(name.c_str()); },
+                                                              {pipe}));
+        EXPECT_EQ(f, host::kNoFile);
+    }
+    // A regular file beside them still opens, under another case too, and reads whole.
+    WriteFile(dir + "/plain.dat", std::string(100000, 'p'));
+    const host::FileHandle f = host::OpenFileForReading((dir + "/PLAIN.dat").c_str());
+    ASSERT_NE(f, host::kNoFile);
+    EXPECT_EQ(ReadAll(f), std::string(100000, 'p'));
+    host::CloseFile(f);
+}
+
 TEST(HostFileCreate, CreateAlwaysReplacesAndOpenAlwaysKeeps) {
     const std::string path = TempDir() + "create.bin";
     WriteFile(path, "old contents");

@@ -30,6 +30,7 @@
 #include "platform/handheld/files/no_case_name.h"
 #include "platform/host_file.h"
 #include "platform/host_system.h"
+#include "tests/support/file_reader_answers.h"
 #include "tests/support/test_support.h"
 
 namespace corvane {
@@ -183,6 +184,80 @@ TEST_F(HandheldFilesTest, WritingReusesANameThatDiffersOnlyInCase) {
     ASSERT_TRUE(host::CloseFile(w));
     EXPECT_EQ(ReadFile(dir + "Save.DAT"), "new");
     EXPECT_FALSE(glintmaze_test::FileExists(dir + "save.dat"));
+}
+
+TEST_F(HandheldFilesTest, NamedPipesAreNoFilesAndNothingWaitsForTheirWriter) {
+    const std::string pipe = dir + "Level.ini";
+    ASSERT_TRUE(glintmaze_test::MakeFifo(pipe));
+    // Each reader under the exact name and under another case, with the answer it gives
+    // for a file that does not open.
+    struct Reader {
+        const char* what;
+        std::string (*read)(const char* name);
+        const char* refused;
+    };
+    const Reader readers[] = {
+        {"lookup",
+         [](const char* n) {
+             char out[kNoCasePathSize] = {};
+             return std::to_string(GetNoCaseName4Input(n, out, sizeof out));
+         },
+         "0"},
+        {"host open", [](const char* n) { return std::to_string(host::OpenFileForReading(n)); }, "0"},
+        {"file test", [](const char* n) { return std::to_string(static_cast<int>(FileExists(n))); }, "0"},
+        {"file size", [](const char* n) { return std::to_string(static_cast<int>(QueryFileSize(n))); }, "0"},
+        {"channel", [](const char* n) { return std::to_string(static_cast<int>(OpenChannel(0, n, 1))); }, "0"},
+        {"resource lookup",
+         [](const char* n) {
+             char out[kResourcePathSize] = {};
+             return std::to_string(ResolveResourcePath(nullptr, n, out, sizeof out));
+         },
+         "0"},
+        {"INI file", [](const char* n) { return glintmaze_test::IniSectionsAfterOpening(n); }, "0"},
+        {"line file", [](const char* n) { return glintmaze_test::FirstLineAnswer(n); }, "3 NO_FILE"},
+    };
+    testing::internal::CaptureStdout();
+    for (const Reader& r : readers) {
+        for (const char* name : {"Level.ini", "LEVEL.INI"}) {
+            SCOPED_TRACE(std::string(r.what) + " " + name);
+            std::string answer;
+            EXPECT_TRUE(glintmaze_test::EndsWithoutWaitingOnPipes([&] { answer = r.read(name); }, {pipe}));
+            EXPECT_EQ(answer, r.refused);
+        }
+    }
+    testing::internal::GetCapturedStdout();
+    CloseChannel(0);
+}
+
+TEST_F(HandheldFilesTest, ASaveRemovesWhatKilledSavesLeftInItsFolder) {
+    mkdir("saves", 0755);
+    const std::string stale = dir + "saves/.~wb999999999-0.tmp";
+    const std::string live = dir + "saves/.~wb1-0.tmp";  // the system's first process runs
+    WriteFile(stale, "half");
+    WriteFile(live, "half");
+    testing::internal::CaptureStdout();
+    OpenIniFile("saves/game.ini");
+    PutIniValue("game", "level", "3");
+    OpenIniFile("other.ini");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ReadFile(dir + "saves/game.ini"), "[game]\r\nlevel=3\r\n");
+    EXPECT_FALSE(glintmaze_test::FileExists(stale));
+    EXPECT_TRUE(glintmaze_test::FileExists(live));
+    GlobalIniFile().Clear();
+}
+
+TEST_F(HandheldFilesTest, DevicesAreWrittenAsBefore) {
+    testing::internal::CaptureStdout();
+    std::FILE* f = OpenForWritingNoCase("/dev/null", "wb");
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::fwrite("bytes", 1, 5, f), 5u);
+    EXPECT_EQ(std::fclose(f), 0);
+    // Opened for writing as the channels do, without deleting the device first.
+    const host::FileHandle w = host::CreateFileAlways("/dev/null");
+    ASSERT_NE(w, host::kNoFile);
+    EXPECT_TRUE(host::WriteFile(w, "more", 4, nullptr));
+    EXPECT_TRUE(host::CloseFile(w));
 }
 
 TEST_F(HandheldFilesTest, TheTemporaryFolderIsTheMemoryCard) { EXPECT_EQ(host::TempPath(), card); }

@@ -10,17 +10,20 @@
 #include <filesystem>
 #include <string>
 
-namespace fuzz_gfx3d {
+namespace fuzz_work {
 
 inline std::string& WorkDir() {
     static std::string dir;
     return dir;
 }
 
+// Made in $TMPDIR (the run's scratch folder, in memory where it can be: the targets
+// write, and sync, a file for every input), else in /tmp.
 inline void MakeWorkDir() {
-    char pattern[] = "/tmp/glintmaze-fuzz-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    WorkDir() = std::string(pattern) + "/";
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/glintmaze-fuzz-XXXXXX";
+    if (!mkdtemp(pattern.data())) std::abort();
+    WorkDir() = pattern + "/";
     setenv("TMPDIR", WorkDir().c_str(), 1);
     std::atexit([] {
         std::error_code ec;
@@ -43,4 +46,4 @@ inline void TrimErrorLog() {
     if (++calls % 256 == 0) std::remove((WorkDir() + "ErrorLog.txt").c_str());
 }
 
-}  // namespace fuzz_gfx3d
+}  // namespace fuzz_work
