@@ -61,6 +61,20 @@ TEST_F(ObjectLoading, BuildSaveLoadSaveGivesTheSameBytes) {
     EXPECT_EQ(glintmaze_test::ReadFile(second), glintmaze_test::ReadFile(first));
 }
 
+TEST_F(ObjectLoading, SavedColourTableIsInTheOrderOfFirstUse) {
+    engine->BeginObject(5, 1);
+    engine->AddVertex(0, 0, 0, 0, 0, 0x0000FF);
+    engine->AddVertex(0, 0, 0, 0, 0, GroupList);
+    for (int i = 0; i < 3; ++i) engine->AddVertex(float(i), float(i % 2), 0, 0, 0, 0x00FF00);
+    engine->EndObject();
+    const std::string path = Dir() + "order.ddd";
+    ASSERT_TRUE(engine->SaveObject(path.c_str(), 5));
+    const std::string file = glintmaze_test::ReadFile(path);
+    objfile_test::Bytes head;
+    head.Header(1, 4, 6).U32(GroupStrip).U32(0x0000FF).U32(GroupList).U32(0x00FF00);
+    EXPECT_EQ(file.substr(0, head.size()), head.str());
+}
+
 TEST_F(ObjectLoading, LoadingIntoTheSlotBeingBuiltEndsTheBuild) {
     const std::string strip = SaveStrip("strip.ddd");
     engine->BeginObject(8, 1);
