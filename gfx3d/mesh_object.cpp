@@ -241,12 +241,35 @@ void MeshObjectX::Clear(bool freeMemory) {
     ReleaseGlNames();
 }
 
+std::int32_t MeshObjectX::TriangleCount(const MeshFrame& frame) const {
+    std::uint32_t kind = GroupList;
+    int n = 0;
+    std::int32_t triangles = 0;
+    for (std::int32_t i = 0; i < frame.packed.count; ++i) {
+        const std::uint8_t ci = frame.packed[i].colourIndex;
+        const std::uint32_t c = ci < colours.count ? colours[ci] : 0x00FFFFFFu;
+        if (c == GroupStrip || c == GroupList || c == GroupFan) {
+            kind = c;
+            n = 0;
+            continue;
+        }
+        if (++n < 3) continue;
+        ++triangles;
+        n = kind == GroupList ? 0 : 2;
+    }
+    return triangles;
+}
+
 void MeshObjectX::Compile() {
     if (frames.count == 0) return;
     ReleaseStaticBuffer();
     for (std::int32_t f = 0; f < frames.count; ++f) {
         MeshFrame& frame = frames[f];
         frame.triangles.count = 0;
+        // Room for exactly the frame's triangles (and the place past them that an
+        // append asks for): a frame of a few vertices does not take 512 places.
+        const std::int32_t triangles = TriangleCount(frame);
+        if (triangles > 0 && !frame.triangles.TryReserveExact(3 * triangles + 1)) GrowArrayStorageFailed();
         std::uint32_t kind = GroupList;
         int n = 0;
         int parity = 0;

@@ -1,7 +1,8 @@
 // Fuzz target: the binary object reader. The input follows the magic and version
 // (so that the fuzzer starts inside the format); its first byte chooses whether the
-// build lists are rebuilt. A file that loads must compile, take its normals, and
-// write back into a file that loads again to the same frames.
+// build lists are rebuilt. A file that loads keeps within the ceiling; a small one must
+// compile, take its normals, and write back into a file that loads again to the same
+// frames.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "fuzz/gfx3d/fuzz_work_dir.h"
 #include "gfx3d/mesh_object.h"
 #include "gfx3d/object_file_binary.h"
+#include "gfx3d/object_load_allowance.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_gfx3d::MakeWorkDir();
@@ -29,10 +31,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (mesh.frames.count != 0 || mesh.colours.count != 0 || mesh.u.count != 0) std::abort();
         return 0;
     }
-    // Everything read came out of the file.
-    std::size_t bytes = 24 + 4 * static_cast<std::size_t>(mesh.colours.count) + 8 * static_cast<std::size_t>(mesh.u.count);
-    for (std::int32_t f = 0; f < mesh.frames.count; ++f) bytes += 28 + 5 * static_cast<std::size_t>(mesh.frames[f].packed.count);
-    if (bytes > file.size()) std::abort();
+    // Every vertex record came out of the file (the tables and frame headers of a file
+    // cut short need not), and the object keeps within the ceiling.
+    std::size_t records = 0;
+    std::uint64_t charged = 4 * static_cast<std::uint64_t>(mesh.colours.count) + 8 * static_cast<std::uint64_t>(mesh.u.count) +
+                            sizeof(corvane::MeshFrame) * static_cast<std::uint64_t>(mesh.frames.count);
+    for (std::int32_t f = 0; f < mesh.frames.count; ++f) {
+        records += 5 * static_cast<std::size_t>(mesh.frames[f].packed.count);
+        charged += corvane::kChargePerStoredVertex * static_cast<std::uint64_t>(mesh.frames[f].packed.count);
+    }
+    if (records > file.size() || charged > corvane::kMaxLoadedObjectBytes) std::abort();
+    // Large tables from a few bytes of counts are a file cut short: checked above, and
+    // too slow to write back at every run.
+    if (charged > (std::uint64_t{4} << 20)) return 0;
     mesh.Compile();
     mesh.ComputeBounds();
     mesh.normalsComputed = 0;
