@@ -8,6 +8,32 @@
 
 namespace corvane {
 
+namespace {
+
+// The read-ahead buffer of the last file read on this thread, kept for the next one
+// (so that loading one file after another does not map and fault a new block each
+// time); one reader at a time borrows it.
+struct KeptBuffer {
+    std::unique_ptr<std::uint8_t[]> block;
+    std::uint32_t size = 0;
+};
+thread_local KeptBuffer kept;
+
+}  // namespace
+
+ObjectFileBytes::ObjectFileBytes(FileRecord& file) : file_(file) {
+    buffer_ = std::move(kept.block);
+    bufferSize_ = buffer_ ? kept.size : 0;
+    kept.size = 0;
+}
+
+ObjectFileBytes::~ObjectFileBytes() {
+    if (buffer_ && bufferSize_ <= kReadAhead && !kept.block) {
+        kept.block = std::move(buffer_);
+        kept.size = bufferSize_;
+    }
+}
+
 bool ObjectFileBytes::Fill(std::uint32_t want) {
     const std::uint32_t have = filled_ - at_;
     if (have >= want) return true;

@@ -1,5 +1,5 @@
 // The object readers' view of an open file: its bytes read ahead in large pieces (a
-// file of a few megabytes in one read) and handed out from memory, field by field,
+// file of up to a megabyte in one read) and handed out from memory, field by field,
 // byte by byte or as whole runs of records, with the count of bytes still to come.
 // Reading ends at the size the file had when it was opened, so a device that never
 // ends reads as empty.
@@ -14,7 +14,8 @@ namespace corvane {
 
 class ObjectFileBytes {
 public:
-    explicit ObjectFileBytes(FileRecord& file) : file_(file) {}
+    explicit ObjectFileBytes(FileRecord& file);
+    ~ObjectFileBytes();
     ObjectFileBytes(const ObjectFileBytes&) = delete;
     ObjectFileBytes& operator=(const ObjectFileBytes&) = delete;
 
@@ -43,7 +44,8 @@ private:
     bool Fill(std::uint32_t want);
 
     // A file of up to this size is read in one go; larger ones in pieces of this size.
-    static constexpr std::uint32_t kReadAhead = 4u << 20;
+    // A buffer of up to this size is kept for the next file read on the same thread.
+    static constexpr std::uint32_t kReadAhead = 1u << 20;
     FileRecord& file_;
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::uint32_t bufferSize_ = 0;
