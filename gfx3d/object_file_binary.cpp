@@ -80,9 +80,11 @@ Failure ReadColours(MeshObject& mesh, ObjectFileBytes& in, std::int32_t c) {
     const std::int64_t whole = std::min<std::int64_t>(c, static_cast<std::int64_t>(in.Remaining() / 4));
     const Failure f = ForEachRecord(in, whole, 4, [out](const std::uint8_t* p, std::int32_t i) { out[i] = LoadU32(p); });
     if (f != Failure::None) return f;
-    // What the file does not hold keeps the entry last read.
+    // What the file does not hold keeps the entry last read: one entry may be cut
+    // short, the rest repeat it.
     std::uint32_t last = whole > 0 ? out[whole - 1] : 0;
-    for (std::int64_t i = whole; i < c; ++i) out[i] = last = ReadField(in, last);
+    if (whole < c) last = out[whole] = ReadField(in, last);
+    if (whole + 1 < c) std::fill(out + whole + 1, out + c, last);
     mesh.colours.count = c;
     return Failure::None;
 }
@@ -103,11 +105,12 @@ Failure ReadTexturePairs(MeshObject& mesh, ObjectFileBytes& in, std::int32_t t) 
         std::memcpy(&lastU, &u[whole - 1], 4);
         std::memcpy(&lastV, &v[whole - 1], 4);
     }
-    for (std::int64_t i = whole; i < t; ++i) {
+    if (whole < t) {
+        // One pair may be cut short, the rest repeat the values last read.
         lastU = ReadField(in, lastU);
         lastV = ReadField(in, lastV);
-        u[i] = AsFloat(lastU);
-        v[i] = AsFloat(lastV);
+        std::fill(u + whole, u + t, AsFloat(lastU));
+        std::fill(v + whole, v + t, AsFloat(lastV));
     }
     mesh.u.count = t;
     mesh.v.count = t;
@@ -123,6 +126,7 @@ struct FrameHead {
 };
 
 void ReadFrameHead(ObjectFileBytes& in, FrameHead& head) {
+    if (in.Remaining() == 0) return;
     if (const std::uint8_t* p = in.Remaining() >= kDddFrameHeaderSize ? in.View(kDddFrameHeaderSize) : nullptr) {
         head.vertices = LoadU32(p);
         for (int k = 0; k < 3; ++k) head.offset[k] = LoadU32(p + 4 + 4 * k);

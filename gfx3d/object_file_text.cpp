@@ -32,6 +32,13 @@ std::int32_t ReadCount(DddTextModel& model, ObjectFileBytes& in) {
     return TruncToInt32(static_cast<double>(ReadNumberToken(model.token, in)));
 }
 
+// Once the file has ended every number reads as 0: the rest of a list of `count`
+// items is zeros.
+template <typename T>
+void ZeroTheRest(GrowArray<T>& list, std::int32_t count) {
+    for (; list.count < count; ++list.count) list.data[list.count] = T();
+}
+
 // What a converted model holds per frame, for `corners` stored vertices a frame
 // (group starts and corners): the model's own frame, the mesh frame, and per stored
 // vertex its build record and what it packs and compiles to.
@@ -49,10 +56,11 @@ TextRead ReadModel(DddTextModel& model, ObjectFileBytes& in, LoadAllowance& allo
     const std::int32_t t = ReadCount(model, in);
     if (!allowance.Take(t, sizeof(DddTexCoord))) return TextRead::TooLarge;
     if (t > 0 && !model.texCoords.TryReserveExact(t)) return TextRead::OutOfMemory;
-    for (std::int32_t i = 0; i < t; ++i) {
+    while (model.texCoords.count < t) {
         DddTexCoord& c = model.texCoords.data[model.texCoords.count++];
         c.u = ReadNumberToken(token, in);
         c.v = ReadNumberToken(token, in);
+        if (in.Remaining() == 0) ZeroTheRest(model.texCoords, t);
     }
 
     const std::int32_t g = ReadCount(model, in);
@@ -70,9 +78,13 @@ TextRead ReadModel(DddTextModel& model, ObjectFileBytes& in, LoadAllowance& allo
         if (!allowance.Take(n, 2 * sizeof(std::int32_t))) return TextRead::TooLarge;
         if (n > 0 && (!group.vertexIndices.TryReserveExact(n) || !group.texCoordIndices.TryReserveExact(n)))
             return TextRead::OutOfMemory;
-        for (std::int32_t k = 0; k < n; ++k) {
+        while (group.vertexIndices.count < n) {
             group.vertexIndices.data[group.vertexIndices.count++] = ReadCount(model, in);
             group.texCoordIndices.data[group.texCoordIndices.count++] = ReadCount(model, in);
+            if (in.Remaining() == 0) {
+                ZeroTheRest(group.vertexIndices, n);
+                ZeroTheRest(group.texCoordIndices, n);
+            }
         }
         corners += 1 + (n > 0 ? n : 0);
     }
@@ -92,7 +104,7 @@ TextRead ReadModel(DddTextModel& model, ObjectFileBytes& in, LoadAllowance& allo
         const std::int32_t v = ReadCount(model, in);
         if (!allowance.Take(v, sizeof(DddTextVertex))) return TextRead::TooLarge;
         if (v > 0 && !frame.TryReserveExact(v)) return TextRead::OutOfMemory;
-        for (std::int32_t k = 0; k < v; ++k) {
+        while (frame.count < v) {
             DddTextVertex& vertex = frame.data[frame.count++];
             vertex.x = ReadNumberToken(token, in);
             vertex.y = ReadNumberToken(token, in);
@@ -104,6 +116,7 @@ TextRead ReadModel(DddTextModel& model, ObjectFileBytes& in, LoadAllowance& allo
             } else {
                 vertex.nx = vertex.ny = vertex.nz = 0;
             }
+            if (in.Remaining() == 0) ZeroTheRest(frame, v);
         }
     }
     return TextRead::Read;

@@ -1,8 +1,7 @@
 // Fuzz target: the binary object reader. The input follows the magic and version
 // (so that the fuzzer starts inside the format); its first byte chooses whether the
-// build lists are rebuilt. A file that loads keeps within the ceiling; a small one must
-// compile, take its normals, and write back into a file that loads again to the same
-// frames.
+// build lists are rebuilt. A file that loads keeps within its allowance, compiles,
+// takes its normals, and writes back into a file that loads again to the same frames.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +11,12 @@
 #include "gfx3d/mesh_object.h"
 #include "gfx3d/object_file_binary.h"
 #include "gfx3d/object_load_allowance.h"
+
+namespace {
+
+constexpr std::uint64_t kAllowance = std::uint64_t{1} << 20;
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_gfx3d::MakeWorkDir();
@@ -26,13 +31,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.append(reinterpret_cast<const char*>(data + 1), size - 1);
     const std::string path = fuzz_gfx3d::WriteWhole("in.ddd", file.data(), file.size());
 
+    // A smaller allowance than an object's keeps every run quick; the ceiling works
+    // the same at any size.
+    corvane::LoadAllowance allowance(kAllowance);
     corvane::MeshObjectX mesh;
-    if (!corvane::ReadDddFile(mesh, path.c_str(), keepBuildLists)) {
+    if (!corvane::ReadDddFile(mesh, path.c_str(), keepBuildLists, allowance)) {
         if (mesh.frames.count != 0 || mesh.colours.count != 0 || mesh.u.count != 0) std::abort();
         return 0;
     }
     // Every vertex record came out of the file (the tables and frame headers of a file
-    // cut short need not), and the object keeps within the ceiling.
+    // cut short need not), and the object keeps within its allowance.
     std::size_t records = 0;
     std::uint64_t charged = 4 * static_cast<std::uint64_t>(mesh.colours.count) + 8 * static_cast<std::uint64_t>(mesh.u.count) +
                             sizeof(corvane::MeshFrame) * static_cast<std::uint64_t>(mesh.frames.count);
@@ -40,10 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         records += 5 * static_cast<std::size_t>(mesh.frames[f].packed.count);
         charged += corvane::kChargePerStoredVertex * static_cast<std::uint64_t>(mesh.frames[f].packed.count);
     }
-    if (records > file.size() || charged > corvane::kMaxLoadedObjectBytes) std::abort();
-    // Large tables from a few bytes of counts are a file cut short: checked above, and
-    // too slow to write back at every run.
-    if (charged > (std::uint64_t{4} << 20)) return 0;
+    if (records > file.size() || charged > kAllowance) std::abort();
     mesh.Compile();
     mesh.ComputeBounds();
     mesh.normalsComputed = 0;

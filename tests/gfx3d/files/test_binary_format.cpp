@@ -280,6 +280,16 @@ TEST(BinaryFormat, FieldsCutShortKeepWhatTheyHeldBefore) {
         EXPECT_EQ(mesh.v[i], 0.0f);
     }
 
+    // Fourteen bytes of pairs: pair 0 whole, u of pair 1 whole, two bytes of its v over
+    // the bytes of 1.0 (0.75 and 1.0 share them); pairs 2 and 3 repeat the last values.
+    ASSERT_TRUE(ReadDddFile(mesh, Write("pairs.ddd", AssembledFile().substr(0, 50)).c_str(), false));
+    ASSERT_EQ(mesh.u.count, 4);
+    const float u[4] = {0, 0.25f, 0.25f, 0.25f}, v[4] = {1, 1, 1, 1};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(mesh.u[i], u[i]) << i;
+        EXPECT_EQ(mesh.v[i], v[i]) << i;
+    }
+
     // An empty frame whose header ends inside the offsets, after a whole frame: the
     // second frame's offset x is its own, the rest are the first frame's.
     Bytes b;
