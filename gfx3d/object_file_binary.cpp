@@ -159,7 +159,7 @@ Failure ReadFrames(MeshObject& mesh, ObjectFileBytes& in, std::int32_t f, bool k
         if (!allowance.Take(v, perVertex)) return Failure::TooLarge;
         if (i == 0 && (!allowance.Take(v, kChargePerDrawnVertex) || !allowance.Take(1, kChargeDrawBuffer)))
             return Failure::TooLarge;
-        // The vertex records are the one part that must be there in full.
+        // Vertex records must be there in full.
         if (in.Remaining() < static_cast<std::uint64_t>(v) * kDddVertexSize) return Failure::Read;
         if (!frame.packed.TryReserveExact(v)) return Failure::Memory;
         PackedVertex* packed = frame.packed.data;
