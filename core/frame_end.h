@@ -5,8 +5,9 @@
 namespace corvane {
 
 // Ends one frame: records the frame times, holds while the window is inactive, ends
-// the program on Escape (while enabled) or Alt+F4, pumps the messages, presents and
-// waits for the next frame time, and resets the drawing state for the next frame.
+// the program on the keys that end it (Escape while enabled, or Alt+F4; both volume
+// buttons on the handheld), pumps the messages, presents and waits for the next frame
+// time, and resets the drawing state for the next frame.
 void EndFrame();
 void SetEscapeEndsProgram(double flag);
 // Changes the display mode, then lets it settle over five presented frames.

@@ -1,11 +1,13 @@
-// Run-time errors and the end statement; the shutdown, the program end and the
+// Run-time errors, the end statement and the shutdown; the program end and the
 // diagnostics belong to each program's platform layer.
 #include "core/runtime_error.h"
 
 #include <cstdio>
 
 #include "core/convert.h"
+#include "core/runtime_parts.h"
 #include "core/runtime_state.h"
+#include "platform/program_life.h"
 
 namespace corvane {
 
@@ -28,6 +30,15 @@ void QuitProgram() {
 void RaiseRuntimeError(double code) {
     SetRuntimeError(code);
     EndProgram();
+}
+
+void ShutdownRuntime() {
+    platform::BeginShutdown();
+    ReleaseRenderer();
+    platform::ReleaseDevices();
+    StopNetwork();
+    ReleaseResourceContainers();
+    platform::CloseMainWindow();
 }
 
 void WriteEndRecord() {

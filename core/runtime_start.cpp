@@ -1,8 +1,16 @@
+// The program entry and the runtime's start-up, one sequence for both programs; the
+// steps in which they differ are the platform's (platform/program_life.h).
 #include "core/runtime_start.h"
 
+#include <cstdio>
+
 #include "core/convert.h"
+#include "core/frame_end.h"
+#include "core/isaac.h"
 #include "core/runtime_error.h"
+#include "core/runtime_parts.h"
 #include "core/runtime_state.h"
+#include "platform/program_life.h"
 
 namespace corvane {
 
@@ -41,6 +49,44 @@ std::int32_t ProgramEntry(const char* commandLineText, std::int32_t showFlag) {
     EndProgram();
 }
 
+std::int32_t InitRuntime(const char* /*commandLine*/, std::int32_t showFlag, const char* title) {
+    runtime.running = 1;
+    platform::PrepareStartUp();
+    if (!platform::AcceptDisplay(CreateRendererAndDisplay(), title)) return 0;
+    runtime.title = title;
+
+    platform::CreateDevices();
+    StartNetwork();
+    Start3DEngine();
+
+    IsaacSeed(platform::StartUpSeed());
+
+    ApplyStartUpWindowMode();
+    platform::OpenDevices();
+    runtime.currentFont = 0;
+
+    const RuntimeString folder = platform::EnterProgramFolder();
+    OpenResourceContainers(folder);
+
+    runtime.frameTime = runtime.previousFrameTime = runtime.timerBase = FrameClockNow();
+    ShowLoadingText();
+    EndFrame();
+
+    runtime.paused = 0;
+    // ElapsedMilliseconds counts from here, after the "Loading..." frame.
+    runtime.frameTime = runtime.previousFrameTime = runtime.timerBase = FrameClockNow();
+    platform::FinishStartUp(showFlag);
+
+    std::puts("Init OK");
+    std::fflush(stdout);
+    return 0;
+}
+
 RuntimeString GetCommandLineText() { return RuntimeString(runtime.commandLine); }
+
+// Zero where the program has no window.
+std::uint32_t GetMainWindow() { return runtime.mainWindow; }
+
+void OpenDebugConsole() {}
 
 }  // namespace corvane

@@ -15,6 +15,9 @@ class NetSession;
 class Halcyon3D;
 struct ResourceContainer;
 
+// The table of sound slots: the sound commands use numbers 0 to 127.
+inline constexpr int kSoundSlotCount = 256;
+
 struct RuntimeState {
     std::uint8_t running = 0;
     std::uint8_t paused = 0;
@@ -40,7 +43,7 @@ struct RuntimeState {
     OpenGLHalcyon* renderer = nullptr;
     InputSystem* input = nullptr;
     SoundDevice* soundDevice = nullptr;
-    SoundSlot* soundSlots = nullptr;  // 256 entries
+    SoundSlot* soundSlots = nullptr;  // kSoundSlotCount entries
     NetSession* network = nullptr;
     Halcyon3D* engine3D = nullptr;    // never deleted: it ends with the process
     ResourceContainer* movieContainer = nullptr;

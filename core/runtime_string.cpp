@@ -194,7 +194,7 @@ std::uint32_t WriteDecimalText(std::int32_t value, char* out) noexcept {
     return len;
 }
 
-std::uint32_t WriteNumberText(double value, char* out) noexcept {
+std::uint32_t WriteStandardNumberText(double value, char* out) noexcept {
     if (value == 0) {  // also -0
         std::memcpy(out, "0", 2);
         return 1;

@@ -231,10 +231,14 @@ private:
 // Writes the decimal text of an i32 into `out` (at least 12 bytes) with its zero
 // byte; answers its byte length.
 std::uint32_t WriteDecimalText(std::int32_t value, char* out) noexcept;
-// Writes the number text form of a double into `out` (at least 32 bytes) with its
-// zero byte; answers its byte length. 10 significant digits, fixed notation for
-// decimal exponents -1 to 9, otherwise "d.ddddddddde+XXX"; trailing fraction zeros
-// and a final point removed.
+// Writes the program's number text form of a double into `out` (at least 32 bytes)
+// with its zero byte; answers its byte length. Every number that becomes text goes
+// through it. Each program defines it: the desktop with WriteStandardNumberText, the
+// handheld with its own general form (".5" for 0.5, "1.000000000e+20" for 1e20).
 std::uint32_t WriteNumberText(double value, char* out) noexcept;
+// The desktop's form: 10 significant digits, fixed notation for decimal exponents -1
+// to 9, otherwise "d.ddddddddde+XXX"; trailing fraction zeros and a final point
+// removed.
+std::uint32_t WriteStandardNumberText(double value, char* out) noexcept;
 
 }  // namespace corvane

@@ -33,13 +33,14 @@ double ReadChannelWord(double channel);
 double ReadChannelLong(double channel);
 double ReadChannelDouble(double channel);
 // `count` bytes, cut at the first zero byte; position grows by the whole count.
-// A count of 0 or less answers the empty string without looking at the channel.
+// A count that reads nothing (host::ChannelCountReadsNothing) answers the empty
+// string without looking at the channel.
 RuntimeString ReadChannelBytes(double channel, double count);
 // A line of up to 1024 bytes, without its line feed and a carriage return before it.
 RuntimeString ReadChannelLine(double channel);
 double ReadChannelLineNumber(double channel);
 
-// Integer fields take the number truncated toward zero, modulo 2^32, then their low bits.
+// Integer fields take the low bits of the number as host::ChannelFieldBits makes it.
 void WriteChannelByte(double channel, double value);
 void WriteChannelWord(double channel, double value);
 void WriteChannelLong(double channel, double value);
@@ -51,7 +52,8 @@ void WriteChannelNumberLine(double channel, double value);
 
 // Size in bytes; 0.0 when the file does not open.
 double QueryFileSize(const RuntimeString& fileName);
-// Deletes the file; a failure is silent.
+// Deletes the file; a failure is silent. Each program's own (the desktop never
+// deletes a folder; the handheld removes the name as given, as the C library does).
 void RemoveFile(const RuntimeString& fileName);
 // Every "\" of the string becomes "/".
 void ToForwardSlashes(RuntimeString& text);

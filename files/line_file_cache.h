@@ -4,7 +4,8 @@
 // the last one.
 //
 // Loading looks the name up through the general resource container; writing back
-// always goes to the name the program gave. Failures record a run-time error and the
+// always goes to the name the program gave (on the handheld to an existing file whose
+// name differs from it only in case, host::WriteTargetName). Failures record a run-time error and the
 // program goes on: 3 for a file that cannot be found or opened, 7 for a line index
 // outside 0 to 255.
 #pragma once

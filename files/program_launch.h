@@ -11,11 +11,12 @@
 namespace corvane {
 
 // Answers 1.0 when the program was started, 0.0 when it could not be (exitCode then
-// stays 0.0). With `wait` set (any value but 0.0, a NaN too) it waits without a time
+// stays 0.0). Without `wait`, a program may keep a mark of its start in the command
+// text itself (the handheld appends " &", the shell's start in the background). With `wait` set (any value but 0.0, a NaN too) it waits without a time
 // limit for the program to end and stores its exit status in exitCode; without it the
 // program runs on by itself and exitCode stays 0.0. `show` does not matter here: a
 // started program opens its windows as it likes.
-double RunProgram(const RuntimeString& commandLine, double wait, double show, double& exitCode);
+double RunProgram(RuntimeString& commandLine, double wait, double show, double& exitCode);
 
 // Shuts the runtime down, starts the command line without looking at the outcome and
 // ends the process with status 0 (no program-end record). The exit clean-up still

@@ -1,5 +1,6 @@
 #include "files/resource_container.h"
 
+#include "core/runtime_parts.h"
 #include "core/runtime_state.h"
 
 #include <cstring>
@@ -120,6 +121,17 @@ void SetContainer(ResourceContainer* container, const RuntimeString& file) {
 void SetResourceContainers(const RuntimeString& generalFile, const RuntimeString& movieFile) {
     SetContainer(runtime.generalContainer, generalFile);
     SetContainer(runtime.movieContainer, movieFile);
+}
+
+void OpenResourceContainers(const RuntimeString& folder) {
+    runtime.movieContainer = new ResourceContainer;
+    runtime.generalContainer = new ResourceContainer;
+    SetResourceContainers(folder, folder);
+}
+
+void ReleaseResourceContainers() {
+    ReleaseResourceContainer(runtime.movieContainer);
+    ReleaseResourceContainer(runtime.generalContainer);
 }
 
 }  // namespace corvane

@@ -62,12 +62,28 @@ std::string ContainerTemporaryName(const ContainerMember& member);
 // The characters after the last "/" or "\" (the whole name when there is none).
 std::string LastComponent(const char* name);
 
-// Each program's lookup (its platform layer): answers 1 when `outPath` now names a file that can be opened, else 0 (then judge
+// The lookup: answers 1 when `outPath` now names a file that can be opened, else 0 (then judge
 // by the result alone: `outPath` is emptied or left as it was). `outPath` may be the
 // buffer that holds `name`; `outCapacity` is its size in bytes, and a path that does
 // not fit answers 0. Every call first deletes the container's previous extraction.
 // A null container only finds ordinary files.
 int ResolveResourcePath(ResourceContainer* container, const char* name, char* outPath, std::size_t outCapacity);
+
+// What each program's file layer does for the lookup.
+// Whether `name` opens for reading as an ordinary file (the handheld finds it in any
+// letter case).
+bool ResourceFileOpens(const char* name);
+// Creates `path` anew with the `length` bytes of `data`; a file that cannot be
+// created or written whole is removed and answers false.
+bool WriteExtractedFile(const std::string& path, const void* data, std::size_t length);
+// Why a lookup found no file; the handheld prints each with its number.
+enum class ResourceMiss {
+    ContainerDisabled = 0,  // the container failed before and is skipped
+    ContainerUnreadable = 1,
+    NoContainerPath = 2,
+    NoMember = 3,           // not in the directory, or does not unpack
+};
+void ReportResourceMiss(ResourceMiss reason, const char* name);
 
 // Room for a resolved path.
 inline constexpr std::size_t kResolvedPathSize = 4096;

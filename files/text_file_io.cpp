@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -29,25 +30,16 @@ struct PendingWriteBack {
 // the write-backs of the process exit, whatever order static objects end in.
 std::vector<PendingWriteBack>* pendingWriteBacks = nullptr;
 
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// A new file beside `path` that nobody else can have made or pointed elsewhere.
-int CreateSibling(const std::string& path, std::string& sibling) {
+// A new file beside `path`, named after `prefix`, that nobody else can have made or
+// pointed elsewhere.
+int CreateSibling(const std::string& path, const char* prefix, std::string& sibling) {
     const std::string::size_type slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         char leaf[64];
-        std::snprintf(leaf, sizeof leaf, ".~wb%ld-%u.tmp", static_cast<long>(::getpid()), counter++);
+        std::snprintf(leaf, sizeof leaf, "%s%ld-%u.tmp", prefix, static_cast<long>(::getpid()),
+                      counter++);
         sibling = folder + leaf;
         const int fd = ::open(sibling.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
@@ -129,24 +121,77 @@ std::string ThroughLinks(std::string path) {
 
 }  // namespace
 
-bool ReplaceFileContents(const char* name, const std::string& text) {
-    if (name == nullptr || *name == '\0') return false;
-    const std::string path = ThroughLinks(host::NativeFileName(name));
-    // A read-only file is not to be overwritten: a failed write, the caller keeps
-    // the text pending.
+namespace {
+
+// False for an existing regular file that nobody may write: it is not replaced.
+bool MayReplace(const std::string& path, struct stat& old, bool& exists) {
+    exists = ::stat(path.c_str(), &old) == 0;
+    return !(exists && S_ISREG(old.st_mode) && (old.st_mode & 0222) == 0);
+}
+
+}  // namespace
+
+FileReplacement::FileReplacement(const char* name, WriteNotice notice, const char* tempPrefix) {
+    if (name == nullptr || *name == '\0') return;
+    bool otherCase = false;
+    target_ = ThroughLinks(host::WriteTargetName(name, &otherCase));
     struct stat old {};
-    const bool exists = ::stat(path.c_str(), &old) == 0;
-    if (exists && S_ISREG(old.st_mode) && (old.st_mode & 0222) == 0) return false;
-    std::string sibling;
-    const int fd = CreateSibling(path, sibling);
-    if (fd < 0) return false;
+    bool exists = false;
+    const bool allowed = MayReplace(target_, old, exists);
+    const auto attempt = [&] { return allowed ? CreateSibling(target_, tempPrefix, sibling_) : -1; };
+    fd_ = attempt();
+    if (notice == WriteNotice::Reported) {
+        // A file of another case that cannot be replaced: a new file is tried, and said so.
+        bool report = !otherCase;
+        if (otherCase && fd_ < 0) {
+            fd_ = attempt();
+            report = true;
+        }
+        if (report) host::ReportNewFileCreation(fd_ >= 0);
+        if (fd_ < 0) {
+            fd_ = attempt();
+            if (fd_ < 0) host::ReportFileNotWritable(name);
+        }
+    }
     // The new file keeps the permissions of the one it replaces.
-    if (exists && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
-    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(sibling.c_str(), path.c_str()) == 0) return true;
-    ::unlink(sibling.c_str());
+    if (fd_ >= 0 && exists && S_ISREG(old.st_mode)) ::fchmod(fd_, old.st_mode & 07777);
+}
+
+FileReplacement::~FileReplacement() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    ::unlink(sibling_.c_str());
+}
+
+bool FileReplacement::Write(const void* data, std::size_t size) {
+    if (fd_ < 0 || failed_) return false;
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd_, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failed_ = true;
+            return false;
+        }
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool FileReplacement::Commit() {
+    if (fd_ < 0) return false;
+    bool ok = !failed_ && ::fsync(fd_) == 0;
+    ok = ::close(fd_) == 0 && ok;
+    fd_ = -1;
+    if (ok && ::rename(sibling_.c_str(), target_.c_str()) == 0) return true;
+    ::unlink(sibling_.c_str());
     return false;
+}
+
+bool ReplaceFileContents(const char* name, const std::string& text, WriteNotice notice) {
+    FileReplacement file(name, notice);
+    return file.Opened() && file.Write(text.data(), text.size()) && file.Commit();
 }
 
 void RemoveStaleWriteBackFiles(const char* folder) {
@@ -155,12 +200,15 @@ void RemoveStaleWriteBackFiles(const char* folder) {
     if (listing == nullptr) return;
     const std::string prefix = dir.back() == '/' ? dir : dir + "/";
     while (const dirent* entry = ::readdir(listing)) {
-        // Only names CreateSibling makes: ".~wb<process>-<number>.tmp".
+        // Only names CreateSibling and the download make: "<prefix><process>-<number>.tmp".
+        const char* rest = nullptr;
+        for (const char* prefix : {kWriteBackTempPrefix, kDownloadTempPrefix})
+            if (std::strncmp(entry->d_name, prefix, std::strlen(prefix)) == 0) rest = entry->d_name + std::strlen(prefix);
         long pid = 0;
         unsigned number = 0;
         int used = 0;
-        if (std::sscanf(entry->d_name, ".~wb%ld-%u.tmp%n", &pid, &number, &used) != 2 ||
-            entry->d_name[used] != '\0' || used == 0)
+        if (rest == nullptr || std::sscanf(rest, "%ld-%u.tmp%n", &pid, &number, &used) != 2 || rest[used] != '\0' ||
+            used == 0)
             continue;
         // A write-back of a process still running is its own business.
         if (pid <= 0 || pid == static_cast<long>(::getpid()) || ::kill(static_cast<pid_t>(pid), 0) == 0 ||

@@ -45,11 +45,49 @@ private:
     bool cutAny_ = false;
 };
 
-// Makes `text` the whole contents of the file `name` ("\" counts as "/"): written to a
-// new file in the same folder and renamed over the old one (through a symbolic link,
-// over the file it leads to; with the old file's mode). False when that failed or the
-// file is read-only; the old file is then unchanged.
-bool ReplaceFileContents(const char* name, const std::string& text);
+// The temporary files made beside a file that is being replaced are named
+// "<prefix><process>-<number>.tmp": write-backs use the first prefix, downloads the
+// second.
+inline constexpr char kWriteBackTempPrefix[] = ".~wb";
+inline constexpr char kDownloadTempPrefix[] = ".part";
+
+// Whether a write says how the creation of its file went (host::ReportNewFileCreation):
+// picture, object and downloaded files do; INI and line files do not.
+enum class WriteNotice { Quiet, Reported };
+
+// A new file that takes the place of the file `name` once it is written whole. It is
+// made in the folder of the file a write of `name` goes to (host::WriteTargetName: on
+// the handheld an existing file whose name differs only in case) and renamed over it
+// by Commit (through a symbolic link, over the file it leads to; with the old file's
+// mode). A read-only old file is never replaced. Until Commit, and when Commit fails,
+// the old file stays as it was and the new one is removed. The new file's name starts
+// with `tempPrefix`.
+class FileReplacement {
+public:
+    FileReplacement(const char* name, WriteNotice notice, const char* tempPrefix = kWriteBackTempPrefix);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // False when the new file could not be made: nothing is written then.
+    bool Opened() const { return fd_ >= 0; }
+    // Writes all bytes; false (and the replacement fails) when they cannot be.
+    bool Write(const void* data, std::size_t size);
+    // Puts the new file in the old one's place; false when nothing was replaced.
+    bool Commit();
+    // The file it replaces.
+    const std::string& Target() const { return target_; }
+
+private:
+    int fd_ = -1;
+    bool failed_ = false;
+    std::string target_;
+    std::string sibling_;
+};
+
+// Makes `text` the whole contents of the file `name` through a FileReplacement. False
+// when that failed or the file is read-only; the old file is then unchanged.
+bool ReplaceFileContents(const char* name, const std::string& text, WriteNotice notice = WriteNotice::Quiet);
 
 // Writes `text` to `name` as ReplaceFileContents does, after retrying the write-backs
 // still pending; when it fails, the text is kept pending under that name (replacing
@@ -58,8 +96,8 @@ bool WriteBackTextFile(const char* name, const std::string& text);
 // Takes the pending text of `name` (names compared byte for byte) out of the pending
 // list: true when there was one.
 bool TakePendingWriteBack(const char* name, std::string& text);
-// Removes the temporary files that write-backs of processes no longer running left
-// in `folder` (killed before their rename).
+// Removes the temporary files that write-backs and downloads of processes no longer
+// running left in `folder` (killed before their rename).
 void RemoveStaleWriteBackFiles(const char* folder);
 // Tries every pending write-back again; those that fail stay pending.
 void RetryPendingWriteBacks();

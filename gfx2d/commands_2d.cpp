@@ -14,7 +14,6 @@
 #include "files/resource_container.h"
 #include "gfx2d/command_args.h"
 #include "gfx2d/opengl_halcyon.h"
-#include "gfx3d/halcyon3d.h"
 
 namespace corvane {
 
@@ -130,7 +129,10 @@ void LOADSPRITE(const RuntimeString& fileName, double sprite) {
     const std::int32_t s = Int(sprite);
     r->FreeSprite(s);
     RuntimeString path;
-    if (!ResolveName(fileName, path)) return;
+    if (!ResolveName(fileName, path)) {
+        ReportSpriteFileMissing(fileName);
+        return;
+    }
     r->LoadSpriteImage(s, path.CStr(), static_cast<std::int32_t>(r->spriteColourKey), 0);
 }
 
@@ -216,8 +218,10 @@ void QueryScreenSize(double& width, double& height) {
     height = r ? r->height : 0;
 }
 
+void (*beforeViewportChange)() = nullptr;
+
 void SetViewportArea(double x, double y, double width, double height) {
-    if (runtime.engine3D) runtime.engine3D->SetShadowPass(0);
+    if (beforeViewportChange) beforeViewportChange();
     if (OpenGLHalcyon* r = Renderer()) r->SetViewport2D(Int(x), Int(y), Int(width), Int(height));
 }
 

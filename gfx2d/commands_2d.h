@@ -40,6 +40,10 @@ void SelectFont(double font);
 void SetTransparentColour(double colour);
 // Loads and selects a font; the built-in font takes the slot when the file fails.
 void LoadFontFile(const RuntimeString& fileName, double font);
+// Says on the program's diagnostics output that LOADSPRITE found no file of the
+// name: the handheld prints "LOADSPRITE: failed to open file: %s\n" on standard
+// output, the desktop says nothing. Each program defines it.
+void ReportSpriteFileMissing(const RuntimeString& fileName);
 void LOADSPRITE(const RuntimeString& fileName, double sprite);
 void LoadAnimationFile(const RuntimeString& fileName, double sprite, double frameWidth, double frameHeight);
 void LoadNormalMapSpriteFile(const RuntimeString& fileName, double sprite);
@@ -56,9 +60,12 @@ double ReadScreenPixel(double x, double y);
 void QuerySpriteSize(double sprite, double& width, double& height);
 void QueryFontSize(double& width, double& height);
 void QueryScreenSize(double& width, double& height);
-// Finishes a pending 3D shadow pass, then sets the 2D viewport (a width or height
-// below 1 means the whole screen).
+// Runs the viewport-change hook (the 3D engine's: it finishes a pending shadow pass),
+// then sets the 2D viewport (a width or height below 1 means the whole screen).
 void SetViewportArea(double x, double y, double width, double height);
+// Called by SetViewportArea before the viewport changes; null for none. The 3D engine
+// sets it when it is made, so that the 2D commands need not know the engine.
+extern void (*beforeViewportChange)();
 void CreateOffscreenTarget(double target, double sprite, double width, double height);
 // 0 or more selects a target; below 0 returns to the screen.
 void UseOffscreenTarget(double target);

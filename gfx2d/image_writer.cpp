@@ -97,7 +97,7 @@ std::uint8_t WriteBmp(const char* fileName, const std::uint8_t* pixels, std::int
     // full disk) keeps the old picture.
     std::string bytes(reinterpret_cast<const char*>(header), sizeof header);
     bytes.append(reinterpret_cast<const char*>(block.get()), static_cast<std::size_t>(dataBytes));
-    return ReplaceFileContents(fileName, bytes) ? 1 : 0;
+    return ReplaceFileContents(fileName, bytes, WriteNotice::Reported) ? 1 : 0;
 }
 
 }  // namespace

@@ -260,7 +260,7 @@ std::int32_t WritePngFile(const char* fileName, const std::uint8_t* pixels, std:
     png_free(job.png, job.rows);
     png_free(job.png, job.palette);
     png_destroy_write_struct(&job.png, &job.info);
-    return ok && ReplaceFileContents(fileName, bytes) ? 1 : 0;
+    return ok && ReplaceFileContents(fileName, bytes, WriteNotice::Reported) ? 1 : 0;
 }
 
 }  // namespace corvane

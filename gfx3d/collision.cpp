@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "gfx3d/vector3.h"
+
 namespace corvane {
 
 namespace {
@@ -17,14 +19,10 @@ V3 operator*(V3 a, float k) { return {a.x * k, a.y * k, a.z * k}; }
 float Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 V3 Cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 
-// Divided by its length when it has one worth the name; else as it stands.
 V3 NormaliseIfLong(V3 v) {
-    const float squared = Dot(v, v);
-    if (static_cast<double>(squared) > 1e-7) {
-        const float length = std::sqrt(squared);
-        return {v.x / length, v.y / length, v.z / length};
-    }
-    return v;
+    float a[3] = {v.x, v.y, v.z};
+    corvane::NormaliseIfLong(a);
+    return Load(a);
 }
 
 // The plane of a polygon's first three vertices: unit normal where it can be had.

@@ -1,64 +1,15 @@
 // Box, sphere, ray and cone queries against one frame of a surface or an object,
 // with the query carried into the object's own coordinates through the current
-// transform entry.
+// transform entry as for a rigid motion.
 #include <cmath>
 
 #include "gfx3d/collision.h"
 #include "gfx3d/halcyon3d.h"
+#include "gfx3d/vector3.h"
 
 namespace corvane {
 
 namespace {
-
-// The current transform turned round: object coordinates from query coordinates.
-// The true affine inverse, so that rotation, translation and scale are all undone;
-// lengths (radii) are divided by `scale`, the mean length of the matrix's axes.
-struct QuerySpace {
-    double block[9] = {};  // the inverse of the 3 x 3 part, row-major
-    double translation[3] = {};
-    float scale = 1;
-    bool usable = false;
-
-    explicit QuerySpace(const float m[16]) {
-        // Rows of the 3 x 3 part: m is column-major.
-        const double r[3][3] = {{m[0], m[4], m[8]}, {m[1], m[5], m[9]}, {m[2], m[6], m[10]}};
-        const double c00 = r[1][1] * r[2][2] - r[1][2] * r[2][1];
-        const double c01 = r[1][2] * r[2][0] - r[1][0] * r[2][2];
-        const double c02 = r[1][0] * r[2][1] - r[1][1] * r[2][0];
-        const double det = r[0][0] * c00 + r[0][1] * c01 + r[0][2] * c02;
-        // A flattened transform (a scale of 0) has no object space to ask in.
-        if (!(std::fabs(det) > 1e-30) || !std::isfinite(det)) return;
-        const double inv[9] = {c00 / det,
-                               (r[0][2] * r[2][1] - r[0][1] * r[2][2]) / det,
-                               (r[0][1] * r[1][2] - r[0][2] * r[1][1]) / det,
-                               c01 / det,
-                               (r[0][0] * r[2][2] - r[0][2] * r[2][0]) / det,
-                               (r[0][2] * r[1][0] - r[0][0] * r[1][2]) / det,
-                               c02 / det,
-                               (r[0][1] * r[2][0] - r[0][0] * r[2][1]) / det,
-                               (r[0][0] * r[1][1] - r[0][1] * r[1][0]) / det};
-        for (int i = 0; i < 9; ++i) block[i] = inv[i];
-        translation[0] = m[12];
-        translation[1] = m[13];
-        translation[2] = m[14];
-        const bool identity = m[0] == 1 && m[1] == 0 && m[2] == 0 && m[4] == 0 && m[5] == 1 && m[6] == 0 &&
-                              m[8] == 0 && m[9] == 0 && m[10] == 1;
-        if (!identity) {
-            double sum = 0;
-            for (int col = 0; col < 3; ++col)
-                sum += std::sqrt(double(m[col * 4]) * m[col * 4] + double(m[col * 4 + 1]) * m[col * 4 + 1] +
-                                 double(m[col * 4 + 2]) * m[col * 4 + 2]);
-            scale = static_cast<float>(sum / 3.0);
-        }
-        usable = true;
-    }
-
-    void Point(const float in[3], float out[3]) const {
-        const double d[3] = {in[0] - translation[0], in[1] - translation[1], in[2] - translation[2]};
-        for (int i = 0; i < 3; ++i)
-            out[i] = static_cast<float>(block[i * 3] * d[0] + block[i * 3 + 1] * d[1] + block[i * 3 + 2] * d[2]);
-    }
-};
 
 // Whether the frame exists and holds at least one triangle.
 const MeshFrame* QueryFrame(const MeshObjectX& surface, std::uint32_t frame) {
@@ -70,17 +21,6 @@ const MeshFrame* QueryFrame(const MeshObjectX& surface, std::uint32_t frame) {
 float SquaredDistance(const float a[3], const float b[3]) {
     const float d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
     return d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-}
-
-// Divided by its length when its squared length is above 1e-7; else as it stands.
-void NormaliseIfLong(float v[3]) {
-    const float squared = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-    if (static_cast<double>(squared) > 1e-7) {
-        const float length = std::sqrt(squared);
-        v[0] /= length;
-        v[1] /= length;
-        v[2] /= length;
-    }
 }
 
 // Distance from a point to the one-sided cone {x : a >= 0, a^2 >= cos^2 |x - apex|^2}
@@ -162,19 +102,20 @@ std::uint8_t Halcyon3D::BoxHitsSurface(const MeshObjectX& surface, std::uint32_t
     const MeshFrame* f = QueryFrame(surface, frame);
     if (f == nullptr) return 0;
     UpdateTransform();
-    const QuerySpace space(CurrentTransform().matrix);
-    if (!space.usable) return 0;
+    // Into object coordinates as for a rigid motion: a scale or shear in the transform
+    // is not undone, and lengths (radii, half-axes as measured) are taken as given.
+    const float* m = CurrentTransform().matrix;
     float q[3], axes[3][3];
-    space.Point(centre, q);
+    RigidInverseTransform(m, centre, q);
     const float* halves[3] = {a, b, c};
     for (int k = 0; k < 3; ++k) {
         const float end[3] = {centre[0] + halves[k][0], centre[1] + halves[k][1], centre[2] + halves[k][2]};
-        space.Point(end, axes[k]);
+        RigidInverseTransform(m, end, axes[k]);
         for (int i = 0; i < 3; ++i) axes[k][i] -= q[i];
     }
     const float diagonal[3] = {a[0] + b[0] + c[0], a[1] + b[1] + c[1], a[2] + b[2] + c[2]};
-    const float reach = std::sqrt(diagonal[0] * diagonal[0] + diagonal[1] * diagonal[1] + diagonal[2] * diagonal[2]) /
-                            space.scale + f->radius;
+    const float reach =
+        std::sqrt(diagonal[0] * diagonal[0] + diagonal[1] * diagonal[1] + diagonal[2] * diagonal[2]) + f->radius;
     if (SquaredDistance(q, f->centre) > reach * reach) return 0;
     const GrowArray<RenderVertex>& list = f->triangles;
     for (std::int32_t k = 0; k + 2 < list.count; k += 3)
@@ -189,25 +130,23 @@ std::uint8_t Halcyon3D::SphereHitsSurface(const MeshObjectX& surface, std::uint3
     const MeshFrame* f = QueryFrame(surface, frame);
     if (f == nullptr) return 0;
     UpdateTransform();
-    const QuerySpace space(CurrentTransform().matrix);
-    if (!space.usable) return 0;
+    const float* m = CurrentTransform().matrix;
     const float centre[3] = {x, y, z};
     float q[3];
-    space.Point(centre, q);
-    const float r = radius / space.scale;
-    const float reach = r + f->radius;
+    RigidInverseTransform(m, centre, q);
+    const float reach = radius + f->radius;
     if (reach * reach < SquaredDistance(q, f->centre)) return 0;
     const GrowArray<RenderVertex>& list = f->triangles;
-    if (SquaredDistance(q, list[0].position) <= r * r) return 1;
+    if (SquaredDistance(q, list[0].position) <= radius * radius) return 1;
     for (std::int32_t k = 0; k + 2 < list.count; k += 3) {
         const float* v0 = list[k].position;
         const float* v1 = list[k + 1].position;
         const float* v2 = list[k + 2].position;
-        if (!BoxWithinReach(v0, v1, v2, q, r) || !PlaneWithinReach(v0, v1, v2, q, r)) continue;
+        if (!BoxWithinReach(v0, v1, v2, q, radius) || !PlaneWithinReach(v0, v1, v2, q, radius)) continue;
         float polygon[9];
         for (int v = 0; v < 3; ++v)
             for (int i = 0; i < 3; ++i) polygon[v * 3 + i] = list[k + v].position[i];
-        if (SphereHitsPolygon(polygon, q, 3, r)) return 1;
+        if (SphereHitsPolygon(polygon, q, 3, radius)) return 1;
     }
     return 0;
 }
@@ -217,16 +156,15 @@ float Halcyon3D::RayDistanceToSurface(const MeshObjectX& surface, std::uint32_t 
     const MeshFrame* f = QueryFrame(surface, frame);
     if (f == nullptr) return 0;
     UpdateTransform();
-    const QuerySpace space(CurrentTransform().matrix);
-    if (!space.usable) return 0;
+    const float* m = CurrentTransform().matrix;
     float direction[3] = {dx, dy, dz};
     NormaliseIfLong(direction);
     const float origin[3] = {ox, oy, oz};
     const float end[3] = {ox + direction[0], oy + direction[1], oz + direction[2]};
     float start[3], stop[3];
-    space.Point(origin, start);
-    space.Point(end, stop);
-    // Parameters along start -> stop stay query-space distances under any affine
+    RigidInverseTransform(m, origin, start);
+    RigidInverseTransform(m, end, stop);
+    // Parameters along start -> stop are query-space distances under a rigid
     // transform, because the direction has unit length there.
     const float along[3] = {stop[0] - start[0], stop[1] - start[1], stop[2] - start[2]};
     NearestHits hits;
@@ -243,19 +181,26 @@ float Halcyon3D::SurfaceInCone(const MeshObjectX& surface, std::uint32_t frame, 
     const MeshFrame* f = QueryFrame(surface, frame);
     if (f == nullptr) return 0;
     UpdateTransform();
-    const QuerySpace space(CurrentTransform().matrix);
-    if (!space.usable) return 0;
+    const float* m = CurrentTransform().matrix;
     float direction[3] = {dx, dy, dz};
     NormaliseIfLong(direction);
     const float apexIn[3] = {ax, ay, az};
     const float tipIn[3] = {ax + direction[0], ay + direction[1], az + direction[2]};
     float apex[3], tip[3];
-    space.Point(apexIn, apex);
-    space.Point(tipIn, tip);
-    float axis[3] = {tip[0] - apex[0], tip[1] - apex[1], tip[2] - apex[2]};
-    NormaliseIfLong(axis);  // a scaled transform shortens it
+    RigidInverseTransform(m, apexIn, apex);
+    RigidInverseTransform(m, tipIn, tip);
+    // The unit axis, longer or shorter under a scaled transform.
+    const float axis[3] = {tip[0] - apex[0], tip[1] - apex[1], tip[2] - apex[2]};
     const float cosine = std::cos(halfAngle * 0.017453292f);
-    if (DistanceToCone(axis, apex, cosine, f->centre) > f->radius) return 0;
+    // The pre-test measures the frame's sphere against the very cone that the triangle
+    // test uses: with an axis of length s that is the cone about the unit axis whose
+    // cosine is cosine / s. (A test against the cone's radius at the sphere centre's
+    // depth would drop spheres that reach the cone obliquely.)
+    const float length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+    if (length > 0) {
+        const float unit[3] = {axis[0] / length, axis[1] / length, axis[2] / length};
+        if (DistanceToCone(unit, apex, cosine / length, f->centre) > f->radius) return 0;
+    }
     const GrowArray<RenderVertex>& list = f->triangles;
     for (std::int32_t k = 0; k + 2 < list.count; k += 3) {
         float triangle[9];

@@ -8,6 +8,7 @@
 #include "gfx3d/commands_3d.h"
 #include "gfx3d/halcyon3d.h"
 #include "gfx3d/screen_projection.h"
+#include "gfx3d/vector3.h"
 
 namespace corvane {
 
@@ -76,11 +77,7 @@ double MeasureRayCollision3D(double object, double frame, double x, double y, do
                                                 AsFloat(dy), AsFloat(dz));
     if (runtime.debugRun) {
         float dir[3] = {AsFloat(dx), AsFloat(dy), AsFloat(dz)};
-        const float squared = dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2];
-        if (static_cast<double>(squared) > 1e-7) {
-            const float length = std::sqrt(squared);
-            for (float& v : dir) v /= length;
-        }
+        NormaliseIfLong(dir);
         const float reach = d != 0 ? d : 1000.0f;
         const float from[3] = {AsFloat(x), AsFloat(y), AsFloat(z)};
         const float to[3] = {from[0] + dir[0] * reach, from[1] + dir[1] * reach, from[2] + dir[2] * reach};

@@ -3,13 +3,25 @@
 #include <cmath>
 
 #include "core/convert.h"
+#include "core/runtime_state.h"
+#include "gfx2d/commands_2d.h"
 
 namespace corvane {
 
 std::int32_t objectBeingBuilt = -1;
 std::int32_t useMipmappedTextures3D = 0;
 
+namespace {
+
+// The viewport command ends an open shadow pass of the program's engine first.
+void EndShadowPassBeforeViewportChange() {
+    if (runtime.engine3D) runtime.engine3D->SetShadowPass(0);
+}
+
+}  // namespace
+
 Halcyon3D::Halcyon3D(OpenGLHalcyon* r) : renderer(r) {
+    beforeViewportChange = &EndShadowPassBeforeViewportChange;
     // The table is allocated once at its full size and never grows.
     objectTable.Reserve(kObjectCount);
     objectTable.count = kObjectCount;

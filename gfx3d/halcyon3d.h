@@ -20,6 +20,12 @@ class OpenGLHalcyon;
 inline constexpr int kObjectCount = 4096;
 inline constexpr int kShaderSlotCount = 255;
 
+// The passes of the effect light (`effectMode`); none while the light is off.
+inline constexpr std::uint8_t kEffectNone = 0;
+inline constexpr std::uint8_t kEffectBump = 1;    // DOT3 bump shading
+inline constexpr std::uint8_t kEffectRamp = 2;    // ramp (cel) shading with outlines
+inline constexpr std::uint8_t kEffectShadow = 3;  // stencil shadow volumes
+
 struct ObjectSlot {
     std::uint8_t built = 0;
     std::uint8_t objectSet = 0;
@@ -88,8 +94,10 @@ public:
     bool SphereInFrustum(float x, float y, float z, float radius) const;
 
     // Collision and picking against one frame, the query given in the space the
-    // current transform entry leads into. No hit answers 0; a frame the surface lacks
-    // (negative numbers included) or an object number outside the table is no hit.
+    // current transform entry leads into and carried back as for a rigid motion (a
+    // scale or shear is not undone; radii and sizes are taken as given). No hit
+    // answers 0; a frame the surface lacks (negative numbers included) or an object
+    // number outside the table is no hit.
     std::uint8_t BoxHitsSurface(const MeshObjectX& surface, std::uint32_t frame, const float centre[3],
                                 const float a[3], const float b[3], const float c[3]);
     std::uint8_t BoxHitsObject(std::int32_t object, std::uint32_t frame, const float centre[3], const float a[3],
@@ -133,8 +141,8 @@ public:
     void SetShadeRamp(const std::uint8_t* steps, std::int32_t n);
 
     // Shader slots 0 to 254: a vertex and a fragment shader read from files (a null or
-    // empty name leaves that stage out) and linked; 1 when the program linked and
-    // every named file was read. Logs go to `logger` when one is given.
+    // empty name, or a file that cannot be opened or read whole, leaves that stage
+    // out) and linked; 1 when the program linked. Logs go to `logger` when one is given.
     std::uint8_t LoadShader(std::uint32_t slot, const char* vertexFile, const char* fragmentFile,
                             void (*logger)(const char*));
     // Sets a float uniform of the shader in use (nothing under the fixed pipeline).
@@ -164,7 +172,7 @@ public:
     std::uint8_t sphereMapping = 0;
     OpenGLHalcyon* renderer;
     std::uint8_t effectLightOn = 0;
-    std::uint8_t effectMode = 0;
+    std::uint8_t effectMode = kEffectNone;
     float effectLightPosition[3] = {};
     float effectLightColour[3] = {};
     float cameraUp[3] = {0, 1, 0};

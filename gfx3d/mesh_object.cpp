@@ -262,7 +262,7 @@ std::int32_t MeshObjectX::TriangleCount(const MeshFrame& frame) const {
 
 void MeshObjectX::Compile() {
     if (frames.count == 0) return;
-    ReleaseStaticBuffer();
+    TrianglesRebuilt();
     for (std::int32_t f = 0; f < frames.count; ++f) {
         MeshFrame& frame = frames[f];
         frame.triangles.count = 0;

@@ -105,9 +105,11 @@ public:
     // Gives the surface's buffer and texture names back to the GL (the program's
     // renderer defines this) and sets them to 0.
     void ReleaseGlNames();
-    // Drops the vertex buffer of frame 0 (also the renderer's), whose vertices a new
-    // compile makes stale.
-    void ReleaseStaticBuffer();
+    // Called by Compile once every frame's triangle list is made anew (defined by the
+    // program's renderer). The handheld drops the batch lists it recorded from the old
+    // lists; the desktop keeps frame 0's vertex buffer as it was first uploaded, until
+    // Clear (a compile never changes the number of vertices of frame 0).
+    void TrianglesRebuilt();
 
     // Ramp shading: the texture of the colour table's rows shaded by the ramp's steps,
     // made once (defined by the program's renderer).

@@ -256,7 +256,7 @@ bool WriteDddFile(const MeshObject& mesh, const char* fileName) {
             bytes.append(record, kDddVertexSize);
         }
     }
-    return ReplaceFileContents(fileName, bytes);
+    return ReplaceFileContents(fileName, bytes, WriteNotice::Reported);
 }
 
 bool ReadDddFile(MeshObject& mesh, const char* fileName, bool keepBuildLists) {

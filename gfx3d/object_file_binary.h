@@ -23,8 +23,10 @@ inline constexpr std::size_t kDddVertexSize = 5;
 // Object file names live in buffers of this size; a longer name is refused.
 inline constexpr std::size_t kObjectFileNameSize = 1024;
 
-// Writes the mesh as a binary object file: into a new file beside `fileName`, renamed
-// over it only when every byte was written. False when nothing was replaced.
+// Writes the mesh as a binary object file: into a new file beside the file a write of
+// `fileName` goes to (an existing file whose name differs only in case, on the
+// handheld), renamed over it only when every byte was written; the creation is
+// reported (host::ReportNewFileCreation). False when nothing was replaced.
 bool WriteDddFile(const MeshObject& mesh, const char* fileName);
 
 // Fills the mesh from a binary object file, or from a text one (whatever does not

@@ -10,7 +10,8 @@ void Transform(const float m[16], const float in[4], float out[4]) {
     for (int r = 0; r < 4; ++r) out[r] = m[r] * in[0] + m[r + 4] * in[1] + m[r + 8] * in[2] + m[r + 12] * in[3];
 }
 
-// Inverse by cofactors; false when the determinant is 0 or not finite.
+// Inverse by cofactors; the identity when the determinant is 0; false when it is not
+// finite.
 bool Invert(const float a[16], float out[16]) {
     double m[16], inv[16];
     for (int i = 0; i < 16; ++i) m[i] = a[i];
@@ -47,8 +48,8 @@ bool Invert(const float a[16], float out[16]) {
     inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
               m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
     const double det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
-    if (det == 0 || det != det || det - det != 0) return false;
-    for (int i = 0; i < 16; ++i) out[i] = static_cast<float>(inv[i] / det);
+    if (det != det || det - det != 0) return false;
+    for (int i = 0; i < 16; ++i) out[i] = det == 0 ? (i % 5 == 0 ? 1.0f : 0.0f) : static_cast<float>(inv[i] / det);
     return true;
 }
 
@@ -64,8 +65,8 @@ std::uint8_t ProjectWith(const ProjectionState& s, float x, float y, float z, fl
     const float vx = static_cast<float>(s.viewport[0]), vy = static_cast<float>(s.viewport[1]);
     const float vw = static_cast<float>(s.viewport[2]), vh = static_cast<float>(s.viewport[3]);
     *sx = (nx + 1) * vw * 0.5f + vx;
-    // GL's y counts up from the window's bottom; the window's y counts down from its top.
-    *sy = static_cast<float>(s.screenHeight) - ((ny + 1) * vh * 0.5f + vy);
+    // GL's window y counts up from the bottom; the answer is the viewport height less it.
+    *sy = vh - ((ny + 1) * vh * 0.5f + vy);
     *sz = (nz + 1) * 0.5f;
     return 1;
 }
@@ -75,7 +76,6 @@ std::uint8_t UnprojectWith(const ProjectionState& s, float sx, float sy, float s
     for (int i = 0; i < 16; ++i) product[i] = s.projection[i];
     MultiplyMatrixOnRight(product, s.modelview);
     float inverse[16];
-    // A singular product maps no window point back to one scene point.
     if (!Invert(product, inverse)) return 0;
     const float vx = static_cast<float>(s.viewport[0]), vy = static_cast<float>(s.viewport[1]);
     const float vw = static_cast<float>(s.viewport[2]), vh = static_cast<float>(s.viewport[3]);

@@ -56,9 +56,9 @@ void MeshObjectX::MarkSilhouette(const RenderVertex* vertices, const float light
         const float a[3] = {p0[0] - p1[0], p0[1] - p1[1], p0[2] - p1[2]};
         const float b[3] = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
         const float n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-        // Facing the light: the light lies on the normal's side of the triangle's plane.
-        const float toLight[3] = {light[0] - p1[0], light[1] - p1[1], light[2] - p1[2]};
-        litFlags[k] = n[0] * toLight[0] + n[1] * toLight[1] + n[2] * toLight[2] > 0 ? 1 : 0;
+        // Lit when the normal points along the light's position vector itself (not along
+        // the direction from the triangle to the light).
+        litFlags[k] = n[0] * light[0] + n[1] * light[1] + n[2] * light[2] > 0 ? 1 : 0;
     }
     for (std::int32_t e = 0; e < edges.count && e / 3 < t; ++e) {
         const std::int32_t other = edges[e].neighbour;

@@ -1,14 +1,13 @@
 #include "net/http_download.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <atomic>
-#include <cerrno>
+#include <chrono>
 #include <cstdio>
-#include <string>
 
 #include "core/convert.h"
+#include "files/text_file_io.h"
+#include "net/http_reply.h"
 #include "net/socket_layer.h"
 
 namespace corvane {
@@ -16,55 +15,13 @@ namespace corvane {
 namespace {
 
 std::atomic<int> inactivityLimitMs{30000};
+// The whole call, however steadily the bytes come: long enough for tens of megabytes on
+// an ordinary line, while the program (whose main thread waits) is not held for ever by
+// a server that trickles a byte now and then.
+std::atomic<int> timeLimitMs{300000};
 
 constexpr int kRequestBufferSize = 4096;
 constexpr int kReadBlockSize = 4095;
-
-// A file of our own beside the target, created anew (never an existing one).
-class PartFile {
-public:
-    explicit PartFile(const std::string& target) {
-        static std::atomic<unsigned> counter{0};
-        for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
-            name_ = target + ".part" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-            fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ < 0 && errno != EEXIST) break;
-        }
-        created_ = fd_ >= 0;
-    }
-    ~PartFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (created_ && !kept_) ::unlink(name_.c_str());
-    }
-    PartFile(const PartFile&) = delete;
-    PartFile& operator=(const PartFile&) = delete;
-
-    bool Opened() const { return fd_ >= 0; }
-    bool Write(const char* data, std::size_t size) {
-        while (size > 0) {
-            const ssize_t n = ::write(fd_, data, size);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            data += n;
-            size -= static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-    // Closes the file and puts it in the target's place.
-    bool Replace(const std::string& target) {
-        const bool closed = ::close(fd_) == 0;
-        fd_ = -1;
-        if (!closed || ::rename(name_.c_str(), target.c_str()) != 0) return false;
-        kept_ = true;
-        return true;
-    }
-
-private:
-    int fd_ = -1;
-    std::string name_;
-    bool created_ = false;
-    bool kept_ = false;
-};
 
 // The library is started once per download; it is ended only after a start.
 class LayerUse {
@@ -87,8 +44,11 @@ private:
 }  // namespace
 
 void SetDownloadInactivityLimit(int milliseconds) { inactivityLimitMs = milliseconds < 1 ? 1 : milliseconds; }
+void SetDownloadTimeLimit(int milliseconds) { timeLimitMs = milliseconds < 1 ? 1 : milliseconds; }
 
 double DownloadHttpFile(const RuntimeString& host, const RuntimeString& path, double port, const RuntimeString& file) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeLimitMs.load());
     char request[kRequestBufferSize];
     const int requestLength =
         std::snprintf(request, sizeof request,
@@ -109,42 +69,36 @@ double DownloadHttpFile(const RuntimeString& host, const RuntimeString& path, do
     nl::SetReadTimeLimit(socket, inactivityLimitMs);
     if (!nl::Connect(socket, address)) return 0;
 
-    std::string target = file.CStr();
-    for (char& c : target)
-        if (c == '\\') c = '/';
-    if (target.empty()) return 0;
-    PartFile part(target);
+    // The body goes to a new file beside the one it replaces (on the handheld an
+    // existing file whose name differs only in case), which the creation reports. Its
+    // name is one RemoveStaleWriteBackFiles knows: left behind by a process that was
+    // killed, it is removed like a stale write-back file.
+    if (file.Length() == 0) return 0;
+    FileReplacement part(file.CStr(), WriteNotice::Reported, kDownloadTempPrefix);
     if (!part.Opened()) return 0;
 
     if (nl::Write(socket, request, requestLength) != requestLength) return 0;
 
     char buffer[kReadBlockSize];
-    int lineFeeds = 0;
-    bool headerEnded = false;
+    HttpReplyReader reply;
     for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return 0;  // past the time limit: the old file stays
+        nl::SetReadTimeLimit(socket, static_cast<int>(std::min<long long>(inactivityLimitMs.load(), left)));
         const std::int32_t n = nl::Read(socket, buffer, kReadBlockSize);
         if (n == 0) continue;
         if (n < 0) break;
-        std::int32_t bodyStart = 0;
-        if (!headerEnded) {
-            bodyStart = n;
-            for (std::int32_t i = 0; i < n; ++i) {
-                if (buffer[i] == '\n') {
-                    if (++lineFeeds == 2) {
-                        headerEnded = true;
-                        bodyStart = i + 1;
-                        break;
-                    }
-                } else if (buffer[i] != '\r') {
-                    lineFeeds = 0;
-                }
-            }
-        }
-        if (bodyStart < n && !part.Write(buffer + bodyStart, static_cast<std::size_t>(n - bodyStart))) return 0;
+        const std::size_t bodyStart = reply.Take(buffer, static_cast<std::size_t>(n));
+        // An error page, a redirection or anything else that is not 2xx is no document.
+        if (reply.HeaderEnded() && !reply.StatusIsSuccess()) return 0;
+        if (bodyStart < static_cast<std::size_t>(n) &&
+            !part.Write(buffer + bodyStart, static_cast<std::size_t>(n) - bodyStart))
+            return 0;
     }
-    // Only a server that closed after a whole header has delivered a document.
-    if (nl::GetError() != nl::Error::MessageEnd || !headerEnded) return 0;
-    return part.Replace(target) ? 1 : 0;
+    // Only a server that closed after a 2xx header and the whole promised body has
+    // delivered a document.
+    if (nl::GetError() != nl::Error::MessageEnd || !reply.Delivered()) return 0;
+    return part.Commit() ? 1 : 0;
 }
 
 }  // namespace corvane

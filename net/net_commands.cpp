@@ -63,17 +63,12 @@ bool SendServerQuery(NetSession& s, NetMessage& message) {
     ClearMessages(s.replies);  // answers that came too late for earlier queries
     nl::MutexUnlock(s.lock);
     SendWholeMessage(s.connection, message);
-    const std::uint8_t type = message.Type();
+    // The first answer is taken, whatever its type.
     for (int poll = 0; poll < kWaitChecks; ++poll) {
         nl::MutexLock(s.lock);
-        for (NetMessageNode* node = s.replies.head; node; node = node->next) {
-            if (node->message.Type() != type) continue;
-            message = node->message;
-            DeleteMessage(s.replies, node);
-            nl::MutexUnlock(s.lock);
-            return true;
-        }
+        const bool answered = TakeHeadMessage(s.replies, message);
         nl::MutexUnlock(s.lock);
+        if (answered) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(kWaitCheckMs));
     }
     return false;

@@ -29,8 +29,8 @@ void StopNetSession(NetSession& session);
 // Fresh sockets, ids and socket-layer state for a new session.
 void ResetNetSession(NetSession& session);
 // Sends the query (type, text length and text filled in by the caller) from the
-// control player and waits for the host's answer of the same type, which replaces the
-// message. False without an answer in time.
+// control player and waits for the host's first answer, which replaces the message;
+// its type is not compared with the query's. False without an answer in time.
 bool SendServerQuery(NetSession& session, NetMessage& message);
 
 }  // namespace corvane

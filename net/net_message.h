@@ -80,13 +80,18 @@ void DeleteMessage(NetMessageQueue& queue, NetMessageNode* node);
 bool TakeHeadMessage(NetMessageQueue& queue, NetMessage& out);
 void ClearMessages(NetMessageQueue& queue);
 
+// The ids a local player has before the host has given it one; the host hands out
+// ids from 101 on.
+inline constexpr std::int32_t kPlayerIdNew = -1;      // registration not yet sent
+inline constexpr std::int32_t kPlayerIdGivenUp = -2;  // the waiting command timed out; the thread deletes it
+inline constexpr std::int32_t kPlayerIdWaiting = -3;  // registration sent, waiting for PlayerRegistered
+
 struct NetPlayer {
     NetPlayer* prev = nullptr;
     NetPlayer* next = nullptr;
     nl::Socket socket = nl::kInvalid;
-    // Local players: -1 new, -3 registration sent, -2 given up; otherwise the id the
-    // host handed out.
-    std::int32_t id = -1;
+    // Local players: one of the states above, otherwise the id the host handed out.
+    std::int32_t id = kPlayerIdNew;
     std::uint8_t control = 0;
     std::uint8_t reserved = 0;
     char name[kPlayerNameSize] = {};

@@ -10,6 +10,23 @@
 
 namespace corvane {
 
+// Bounds that keep one hostile peer from locking the others out or exhausting memory.
+// They are set while no session thread runs; tests shorten them.
+struct NetSessionLimits {
+    // A client connection over which no player has registered within this time is
+    // closed (the host's own connection excepted). A program that joins registers its
+    // control player in its first pass, milliseconds after connecting, and gives up
+    // itself after 5 s without an id; so only idle or half-open connections reach this,
+    // and they can no longer fill the socket group.
+    int unregisteredConnectionMs = 5000;
+    // Messages one local player's queue holds. A message past this is dropped (the
+    // newest goes; the queue keeps the oldest in order), so a player whose script does
+    // not take its messages costs at most this many message buffers (about 4.4 MB).
+    // A script that takes one message per frame empties a full queue in about a minute;
+    // ordinary traffic never comes near it.
+    std::int32_t playerQueueLength = 4096;
+};
+
 class NetSession {
 public:
     std::int32_t nextPlayerId = 101;
@@ -28,6 +45,7 @@ public:
     nl::Mutex lock;
     NetMessageQueue incoming;
     NetMessageQueue replies;
+    NetSessionLimits limits;
 };
 
 // The sender of the message TakePlayerMessage took last; 0 at start.

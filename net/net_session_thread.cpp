@@ -1,5 +1,6 @@
 #include "net/net_session_thread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -35,32 +36,34 @@ bool RegisteredOn(const NetPlayerList& list, std::int32_t id, nl::Socket socket)
     return false;
 }
 
+// Sends without the lock, as the thread never writes while holding it.
+void SendUnlocked(Locked& locked, nl::Socket socket, NetMessage& m) {
+    locked.Release();
+    SendWholeMessage(socket, m);
+    locked.Retake();
+}
+
 // Step 2: registrations of new local players; records given up are deleted.
 void RegisterNewPlayers(NetSession& s, SessionThreadState& state) {
     Locked locked(s);
     NetPlayer* p = s.localPlayers.head;
     while (p) {
-        if (p->id == -2) {
+        if (p->id == kPlayerIdGivenUp) {
             NetPlayer* next = p->next;
-            for (NetPlayer*& waiting : state.awaitingIds)
-                if (waiting == p) waiting = nullptr;
             DeletePlayer(s.localPlayers, p);
             p = next;
             continue;
         }
-        if (p->id == -1) {
+        if (p->id == kPlayerIdNew) {
             NetMessage& m = state.buffer;
             m.SetType(NetMessageType::RegisterPlayer);
             m.SetTo(0);
             m.SetFrom(0);
             m.SetTextLength(kPlayerDescriptionSize);
             WritePlayerDescription(*p, m.Text());
-            locked.Release();
-            const bool sent = SendWholeMessage(s.connection, m);
-            locked.Retake();
-            // The main thread may have given up meanwhile: -2 stays.
-            if (p->id == -1) p->id = -3;
-            if (sent) state.awaitingIds.push_back(p);
+            SendUnlocked(locked, s.connection, m);  // a failure is not repeated
+            // The main thread may have given up meanwhile: that mark stays.
+            if (p->id == kPlayerIdNew) p->id = kPlayerIdWaiting;
         }
         p = p->next;
     }
@@ -74,9 +77,17 @@ void ReadOwnConnection(NetSession& s, SessionThreadState& state) {
     }
 }
 
+void ForgetUnregistered(SessionThreadState& state, nl::Socket client) {
+    auto& list = state.unregistered;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [client](const UnregisteredConnection& c) { return c.socket == client; }),
+               list.end());
+}
+
 void DropClient(NetSession& s, SessionThreadState& state, nl::Socket client) {
     nl::GroupDeleteSocket(state.group, client);
     nl::Close(client);
+    ForgetUnregistered(state, client);
     for (NetPlayer* p = s.serverPlayers.head; p;) {
         NetPlayer* next = p->next;
         if (p->socket == client) DeletePlayer(s.serverPlayers, p);
@@ -84,15 +95,38 @@ void DropClient(NetSession& s, SessionThreadState& state, nl::Socket client) {
     }
 }
 
+// The accepted end of the host's own connection to itself: it registers players only
+// when the host's script asks, so it is never closed for that.
+bool IsOwnConnection(const NetSession& s, nl::Socket client) {
+    nl::Address own, peer;
+    return nl::GetLocalAddr(s.connection, own) && nl::GetRemoteAddr(client, peer) && own.ip == peer.ip &&
+           own.port == peer.port;
+}
+
+// Closes the connections over which no player has registered within the limit.
+void CloseUnregistered(NetSession& s, SessionThreadState& state) {
+    const auto limit = std::chrono::milliseconds(s.limits.unregisteredConnectionMs);
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<nl::Socket> expired;
+    for (const UnregisteredConnection& c : state.unregistered)
+        if (now - c.accepted >= limit) expired.push_back(c.socket);
+    for (nl::Socket client : expired) DropClient(s, state, client);
+}
+
 // Step 4: accepting and reading the clients; false on a fatal accept error.
 bool ReadClients(NetSession& s, SessionThreadState& state) {
     const nl::Socket client = nl::AcceptConnection(s.listenSocket);
     if (client != nl::kInvalid) {
-        if (!nl::GroupAddSocket(state.group, client)) nl::Close(client);
+        if (!nl::GroupAddSocket(state.group, client)) {
+            nl::Close(client);
+        } else if (!IsOwnConnection(s, client)) {
+            state.unregistered.push_back({client, std::chrono::steady_clock::now()});
+        }
     } else {
         const nl::Error e = nl::GetError();
         if (e == nl::Error::SystemError || e == nl::Error::NotListen) return false;
     }
+    CloseUnregistered(s, state);
 
     nl::Socket ready[kPollListSize];
     std::int32_t n = nl::PollGroupRead(state.group, ready, kPollListSize, 0);
@@ -124,7 +158,8 @@ void DeliverTexts(NetSession& s) {
         // Only registered ids: a broadcast (-1) or a waiting mark never selects a record.
         if (m.Type() == static_cast<std::uint8_t>(NetMessageType::TextMessage) && m.To() >= 1) {
             if (NetPlayer* p = FirstWithId(s.localPlayers, m.To())) {
-                AppendMessageCopy(p->messages, m);
+                // A full queue keeps its oldest messages: this, the newest, is dropped.
+                if (p->messages.count < s.limits.playerQueueLength) AppendMessageCopy(p->messages, m);
                 DeleteMessage(s.incoming, node);
             }
         }
@@ -132,15 +167,9 @@ void DeliverTexts(NetSession& s) {
     }
 }
 
-// Sends without the lock, as the thread never writes while holding it.
-void SendUnlocked(Locked& locked, nl::Socket socket, NetMessage& m) {
-    locked.Release();
-    SendWholeMessage(socket, m);
-    locked.Retake();
-}
-
 // Step 6, for one message from a client; false when the message is not one to serve.
-bool ServeMessage(NetSession& s, Locked& locked, NetMessageNode* node, NetMessage& answer) {
+bool ServeMessage(NetSession& s, SessionThreadState& state, Locked& locked, NetMessageNode* node,
+                  NetMessage& answer) {
     NetMessage& m = node->message;
     const auto type = static_cast<NetMessageType>(m.Type());
     if (type == NetMessageType::TextMessage) {
@@ -165,6 +194,7 @@ bool ServeMessage(NetSession& s, Locked& locked, NetMessageNode* node, NetMessag
             r->socket = node->source;
             r->id = s.nextPlayerId++;
             AppendPlayer(s.serverPlayers, r);
+            ForgetUnregistered(state, node->source);
             answer = NetMessage{};
             answer.SetType(NetMessageType::PlayerRegistered);
             answer.SetTo(r->id);
@@ -220,38 +250,32 @@ bool ServeMessage(NetSession& s, Locked& locked, NetMessageNode* node, NetMessag
     }
 }
 
-void ServeClients(NetSession& s) {
+void ServeClients(NetSession& s, SessionThreadState& state) {
     Locked locked(s);
     NetMessage answer;
     for (NetMessageNode* node = s.incoming.head; node;) {
         // Only this thread touches `incoming`: the walk survives the unlocked writes.
         NetMessageNode* next = node->next;
-        if (node->source != nl::kInvalid && ServeMessage(s, locked, node, answer)) DeleteMessage(s.incoming, node);
+        if (node->source != nl::kInvalid && ServeMessage(s, state, locked, node, answer))
+            DeleteMessage(s.incoming, node);
         node = next;
     }
 }
 
-// Step 7: ids and answers from the host for this program.
-void TakeAnswers(NetSession& s, SessionThreadState& state) {
+// Step 7: ids and answers from the host for this program. An id goes to the first
+// local player waiting for one. So when a player gave up before its id came, the late
+// id goes to the next player waiting, whose own id then finds nobody and is ignored.
+void TakeAnswers(NetSession& s) {
     Locked locked(s);
     for (NetMessageNode* node = s.incoming.head; node;) {
         NetMessageNode* next = node->next;
         const NetMessage& m = node->message;
         if (node->source == nl::kInvalid && m.From() == 0) {
             if (m.Type() == static_cast<std::uint8_t>(NetMessageType::PlayerRegistered)) {
-                if (m.To() >= 1 && !state.awaitingIds.empty()) {
-                    NetPlayer* waiting = state.awaitingIds.front();
-                    state.awaitingIds.pop_front();
-                    if (waiting && ListContains(s.localPlayers, waiting) && waiting->id == -3) {
-                        waiting->id = m.To();
-                    } else {
-                        // Its player gave up: hand the id back, so no one else takes it.
-                        NetMessage leave;
-                        leave.SetType(NetMessageType::PlayerLeft);
-                        leave.SetFrom(m.To());
-                        SendUnlocked(locked, s.connection, leave);
-                    }
-                }
+                // Only an id the host can hand out: a state mark would turn the record
+                // into a new or given-up one.
+                if (m.To() >= 1)
+                    if (NetPlayer* waiting = FirstWithId(s.localPlayers, kPlayerIdWaiting)) waiting->id = m.To();
                 DeleteMessage(s.incoming, node);
             } else if (m.Type() >= 100) {
                 AppendMessageCopy(s.replies, m);
@@ -275,6 +299,7 @@ void CloseOnFatalError(NetSession& s) {
 
 bool RunSessionPass(NetSession& s, SessionThreadState& state) {
     {
+        // Step 1.
         Locked locked(s);
         if (s.stopRequested) return false;
     }
@@ -286,8 +311,9 @@ bool RunSessionPass(NetSession& s, SessionThreadState& state) {
         return false;
     }
     DeliverTexts(s);
-    if (host) ServeClients(s);
-    TakeAnswers(s, state);
+    if (host) ServeClients(s, state);
+    TakeAnswers(s);
+    // Step 8; the sleep is the thread's.
     Locked locked(s);
     ClearMessages(s.incoming);
     return true;
@@ -336,7 +362,7 @@ std::int32_t WaitForPlayerId(NetSession& s, NetPlayer* player) {
         if (player->id >= 0)
             id = player->id;  // arrived after the last check
         else
-            player->id = -2;
+            player->id = kPlayerIdGivenUp;
     }
     nl::MutexUnlock(s.lock);
     return id;

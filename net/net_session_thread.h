@@ -2,10 +2,23 @@
 // program's connection and, on the host, accepts, reads and serves the clients. It
 // works in passes with a 10 ms sleep after each; the main thread waits for it by
 // polling.
+//
+// One pass, in this order (the steps the code refers to):
+//   1. Stop check: leave when a stop was requested.
+//   2. Local players: delete those given up, send the registration of new ones.
+//   3. Read the program's own connection into `incoming`.
+//   4. Host only: accept one connection, close connections that have not registered a
+//      player in time, read each readable client once.
+//   5. Deliver text messages to the local players' queues.
+//   6. Host only: serve what the clients sent (relay texts, register, leave, answer
+//      queries).
+//   7. Take the host's answers: ids for waiting local players, replies for queries.
+//   8. Delete what is left in `incoming`; sleep.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
-#include <deque>
+#include <vector>
 
 #include "net/net_session.h"
 
@@ -18,13 +31,16 @@ inline constexpr int kStopCheckMs = 50;
 // Readable client sockets served in one pass.
 inline constexpr int kPollListSize = 100;
 
+// A client connection the host accepted over which no player has registered yet.
+struct UnregisteredConnection {
+    nl::Socket socket = nl::kInvalid;
+    std::chrono::steady_clock::time_point accepted;
+};
+
 // What the thread keeps for itself between passes.
 struct SessionThreadState {
     nl::Group group = -1;
-    // Local players whose registration went out, in send order: the host answers in
-    // that order. A record deleted after giving up leaves a null entry, so its late
-    // answer is still matched to it and not to the next player.
-    std::deque<NetPlayer*> awaitingIds;
+    std::vector<UnregisteredConnection> unregistered;
     NetMessage buffer;
 };
 
@@ -36,8 +52,8 @@ void NetSessionThread(void* session);
 // Sets the flags and starts the thread; false (and not running) when it cannot start.
 bool StartSessionThread(NetSession& session);
 // Waits for the id of `player`, which the caller has just appended to localPlayers:
-// the id, or -1 after 250 checks 20 ms apart (the record is then given up: -2), or at
-// once when the record has gone.
+// the id, or -1 after 250 checks 20 ms apart (the record is then marked
+// kPlayerIdGivenUp), or at once when the record has gone.
 std::int32_t WaitForPlayerId(NetSession& session, NetPlayer* player);
 // Asks the thread to end and waits until it has.
 void StopSessionThread(NetSession& session);

@@ -1,4 +1,4 @@
-// IPv4 addresses of the socket layer: the local end of a socket, name look-up, the
+// IPv4 addresses of the socket layer: the two ends of a socket, name look-up, the
 // machine's own addresses and their text form.
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -28,6 +28,21 @@ bool GetLocalAddr(Socket socket, Address& address) {
     // Bound to every interface: this machine is reachable through loopback.
     if (address.ip == INADDR_ANY) address.ip = INADDR_LOOPBACK;
     address.port = ntohs(local.sin_port);
+    address.valid = true;
+    return true;
+}
+
+bool GetRemoteAddr(Socket socket, Address& address) {
+    detail::RecordPtr record = detail::Find(socket);
+    if (!record) return false;
+    sockaddr_in peer{};
+    socklen_t size = sizeof peer;
+    if (::getpeername(record->fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0 || peer.sin_family != AF_INET) {
+        detail::SetError(Error::SystemError);
+        return false;
+    }
+    address.ip = ntohl(peer.sin_addr.s_addr);
+    address.port = ntohs(peer.sin_port);
     address.valid = true;
     return true;
 }

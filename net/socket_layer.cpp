@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -139,15 +140,12 @@ int Receive(SocketRecord& record) {
             return -1;
         }
     }
-    std::uint8_t chunk[16384];
+    std::uint8_t chunk[kReceiveChunk];
     for (;;) {
         const ssize_t n = ::recv(record.fd, chunk, sizeof chunk, MSG_DONTWAIT);
         if (n > 0) {
-            if (record.receivedStart > 0 && record.receivedStart == record.received.size()) {
-                record.received.clear();
-                record.receivedStart = 0;
-            }
             record.received.insert(record.received.end(), chunk, chunk + n);
+            record.receivedPeak = std::max(record.receivedPeak, record.received.size());
             return 1;
         }
         if (n == 0) {
@@ -162,6 +160,25 @@ int Receive(SocketRecord& record) {
     }
 }
 
+// Hands `n` bytes of the receive buffer out. An emptied buffer starts again at its
+// front, and a handed-out front part is dropped once it reaches kCompactAfter bytes, so
+// that a remainder of a few bytes cannot keep the buffer growing.
+void Consume(SocketRecord& record, std::size_t n) {
+    record.receivedStart += n;
+    if (record.receivedStart == record.received.size()) {
+        record.received.clear();
+        record.receivedStart = 0;
+    } else if (record.receivedStart >= kCompactAfter) {
+        record.received.erase(record.received.begin(),
+                              record.received.begin() + static_cast<std::ptrdiff_t>(record.receivedStart));
+        record.receivedStart = 0;
+    }
+}
+
+// One packet at most, an empty one included: a peer that sends nothing but empty
+// packets gets one of them taken per read, like any other packet, and cannot hold the
+// reader in this call. More bytes are taken from the system only while no whole packet
+// is waiting.
 std::int32_t ReadPacket(SocketRecord& record, std::uint8_t* out, std::int32_t length) {
     for (;;) {
         if (record.broken) {
@@ -179,19 +196,13 @@ std::int32_t ReadPacket(SocketRecord& record, std::uint8_t* out, std::int32_t le
             }
             const std::size_t size = (std::size_t{head[2]} << 8) | head[3];
             if (avail >= 4 + size) {
-                record.receivedStart += 4 + size;
-                if (size == 0) continue;  // nothing to hand out
                 if (size > static_cast<std::size_t>(length)) {
+                    Consume(record, 4 + size);
                     SetError(Error::BufferSize);
                     return -1;
                 }
-                std::memcpy(out, head + 4, size);
-                // Keep the buffer from creeping: move what is left to the front.
-                if (record.receivedStart > 65536) {
-                    record.received.erase(record.received.begin(),
-                                          record.received.begin() + static_cast<std::ptrdiff_t>(record.receivedStart));
-                    record.receivedStart = 0;
-                }
+                if (size > 0) std::memcpy(out, head + 4, size);
+                Consume(record, 4 + size);
                 return static_cast<std::int32_t>(size);
             }
         }
@@ -411,6 +422,13 @@ bool Close(Socket socket) {
     // when the last user lets go of the record.
     ::shutdown(record->fd, SHUT_RDWR);
     return true;
+}
+
+std::size_t ReceiveBufferPeak(Socket socket) {
+    RecordPtr record = Find(socket);
+    if (!record) return 0;
+    std::lock_guard<std::mutex> guard(record->readLock);
+    return record->receivedPeak;
 }
 
 bool SetBlocking(Socket socket, bool blocking) {

@@ -9,6 +9,7 @@
 // answers -1 (or false) and leaves its reason in the calling thread's error code.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -48,6 +49,14 @@ Error GetError();
 
 // Largest payload a packet can carry (the framing's u16 length).
 inline constexpr std::int32_t kMaxPacketPayload = 65535;
+// A packet socket takes bytes from the system at most this many at a time, and only
+// while no whole packet is waiting; bytes it has handed out are dropped from the front
+// of its buffer once they reach kCompactAfter. So a packet socket never holds more
+// than kMaxReceiveBuffer bytes, whatever its peer sends: the rest waits in the system,
+// which slows the sender down.
+inline constexpr std::size_t kReceiveChunk = 16384;
+inline constexpr std::size_t kCompactAfter = 65536;
+inline constexpr std::size_t kMaxReceiveBuffer = kCompactAfter + 4 + kMaxPacketPayload + kReceiveChunk;
 // A write that makes no progress for this long fails, and the connection is given up:
 // the peer has stopped reading.
 inline constexpr int kWriteStallLimitMs = 2000;
@@ -77,8 +86,9 @@ bool Listen(Socket socket);
 Socket AcceptConnection(Socket listener);
 // Connects and waits (at most kConnectLimitMs) until the connection is made.
 bool Connect(Socket socket, const Address& address);
-// Packet sockets: one whole packet into the buffer, 0 while none has arrived; a packet
-// longer than `length` is dropped (-1, BufferSize). Stream sockets: the bytes that
+// Packet sockets: one whole packet into the buffer, 0 while none has arrived (an
+// empty packet is taken and also answers 0); a packet longer than `length` is dropped
+// (-1, BufferSize). Stream sockets: the bytes that
 // have arrived, up to `length`. -1 with MessageEnd once the peer has closed. Blocking
 // sockets wait for data at most their time limit (-1, TimedOut).
 std::int32_t Read(Socket socket, void* buffer, std::int32_t length);
@@ -90,12 +100,16 @@ bool Close(Socket socket);
 bool SetBlocking(Socket socket, bool blocking);
 // Longest wait of a blocking read without any data arriving.
 bool SetReadTimeLimit(Socket socket, int milliseconds);
+// The most bytes the socket's receive buffer has held: at most kMaxReceiveBuffer.
+std::size_t ReceiveBufferPeak(Socket socket);
 // Wraps an open, connected descriptor as a packet socket (the layer owns it from then on).
 Socket Adopt(int fd);
 
 // The address the socket is bound to; a socket bound to every interface reports this
 // machine through the loopback address.
 bool GetLocalAddr(Socket socket, Address& address);
+// The address of the peer a connected socket is connected to.
+bool GetRemoteAddr(Socket socket, Address& address);
 // A dotted IPv4 text or a host name looked up through the system resolver.
 bool GetAddrFromName(const char* name, Address& address);
 bool SetAddrPort(Address& address, std::uint16_t port);

@@ -35,6 +35,7 @@ struct SocketRecord {
     std::mutex readLock;
     std::vector<std::uint8_t> received;  // guarded by readLock
     std::size_t receivedStart = 0;
+    std::size_t receivedPeak = 0;  // the largest size `received` has had
     bool peerClosed = false;
 };
 

@@ -47,4 +47,26 @@ bool CloseFile(FileHandle file);
 // Deletes a file (never a folder).
 bool DeleteFile(const char* name);
 
+// Where a file written under `name` goes ("\" counts as "/"). The handheld reuses
+// an existing file whose name differs only in letter case (found by its
+// case-insensitive lookup), so that a save keeps one file; the desktop writes the
+// name as given. `otherCase` (optional) tells whether such a file was taken.
+std::string WriteTargetName(const char* name, bool* otherCase);
+// What a write that creates a file under a name no file of another case has says on
+// the program's diagnostics output: how its creation went (the handheld prints "ok,
+// write mode - simply fopen now (%d)\n" with 1 or 0), and a creation that failed
+// again on its second try (the handheld prints "can't write to file: %s\n"). The
+// desktop says nothing.
+void ReportNewFileCreation(bool created);
+void ReportFileNotWritable(const char* name);
+
+// The file channels' own rules (files/file_channels.h), where the programs differ:
+// the 32 bits an integer field is written from (the desktop truncates toward zero
+// modulo 2^32; the handheld converts to an unsigned integer, below 0 and NaN giving
+// 0, 2^32 and above all ones), and the byte counts for which a read answers the empty
+// string without looking at the channel (the desktop's 0 or less, the handheld's
+// below 1; NaN on both).
+std::uint32_t ChannelFieldBits(double value);
+bool ChannelCountReadsNothing(double count);
+
 }  // namespace corvane::host

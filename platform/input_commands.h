@@ -1,11 +1,14 @@
 // The language's keyboard, mouse, joystick and text-entry commands, with the
-// runtime's waiting loops. Each works on the one input object of the runtime;
-// each program provides their bodies over its own input devices.
+// runtime's waiting loops. Each works on the one input object of the runtime
+// (platform/input_device.h); the waits for a key and for a button are each
+// program's own.
 //
-// Numbers: tests answer 1.0 or 0.0. A key code is truncated to 16 bits and its low
-// 8 bits pick the key (out of range or not a number: key code 0). The per-joystick
-// reads take the low 8 bits of the number truncated to 32 bits as a signed value
-// (256 reads joystick 0, 255 reads -1, which gives the neutral state).
+// Numbers: tests answer 1.0 or 0.0. The low 8 bits of a key code pick the key; how
+// the number becomes a code, and which joystick a number reads, is the program's
+// (the desktop: a 16-bit code, out of range or not a number key 0, and the low 8
+// bits of the joystick number as a signed value, so 256 reads joystick 0 and 255
+// reads -1, the neutral state; the handheld: the code truncated to an unsigned
+// integer, and its one joystick for any number).
 #pragma once
 
 #include "core/runtime_string.h"

@@ -16,7 +16,6 @@
 #include "net/net_session_thread.h"
 #include "net/socket_layer.h"
 
-
 namespace {
 
 using namespace corvane;
@@ -76,7 +75,7 @@ std::string Stream(const std::uint8_t* data, std::size_t size, bool raw) {
 
 // Players of the receiving program in every state an arriving message can meet.
 void AddLocalPlayers(NetSession& s) {
-    const std::int32_t ids[] = {-3, 101, -1, -2, 102};
+    const std::int32_t ids[] = {kPlayerIdWaiting, 101, kPlayerIdNew, kPlayerIdGivenUp, 102};
     for (std::int32_t id : ids) {
         NetPlayer* p = CreateNetPlayer("local", id == 102 ? 1 : 0);
         p->id = id;
@@ -123,7 +122,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         s.connection = nl::kInvalid;
         ClearPlayers(s.localPlayers);
         ClearMessages(s.replies);
-        state.awaitingIds.clear();
     } else {
         RunSessionPass(s, state);  // sees the end: the client and its players go
         nl::GroupDeleteSocket(state.group, socket);

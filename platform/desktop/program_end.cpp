@@ -1,5 +1,5 @@
-// The desktop program's end: the shutdown of every runtime object, the end record
-// of a debug run, the diagnostics file and the debugger text.
+// The desktop program's end: its steps of the shutdown, the end record of a debug
+// run, the diagnostics file and the debugger text.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -8,17 +8,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/convert.h"
+#include "core/runtime_devices.h"
 #include "core/runtime_error.h"
 #include "core/runtime_state.h"
-#include "files/resource_container.h"
-#include "gfx2d/opengl_halcyon.h"
-#include "net/net_session.h"
 #include "platform/desktop/music.h"
 #include "platform/desktop/sound_device.h"
 #include "platform/desktop/host/host_system.h"
 #include "platform/desktop/host/host_window.h"
 #include "platform/desktop/input_system.h"
+#include "platform/program_life.h"
 
 namespace corvane {
 
@@ -43,35 +41,6 @@ void AppendErrorLog(const char* line) {
         }
         ::close(fd);
         return;
-    }
-}
-
-void ShutdownRuntime() {
-    StopMusic();
-    if (runtime.renderer) {
-        delete runtime.renderer;
-        runtime.renderer = nullptr;
-    }
-    if (runtime.input) {
-        delete runtime.input;
-        runtime.input = nullptr;
-    }
-    if (runtime.soundSlots) {
-        for (int i = kSoundSlotCount - 1; i >= 0; --i) runtime.soundSlots[i].Release();
-        delete[] runtime.soundSlots;
-        runtime.soundSlots = nullptr;
-    }
-    if (runtime.soundDevice) {
-        runtime.soundDevice->Close();
-        delete runtime.soundDevice;
-        runtime.soundDevice = nullptr;
-    }
-    ShutdownNetSession();
-    ReleaseResourceContainer(runtime.movieContainer);
-    ReleaseResourceContainer(runtime.generalContainer);
-    if (runtime.mainWindow != host::kNoWindow) {
-        host::DestroyWindow(runtime.mainWindow);
-        runtime.mainWindow = host::kNoWindow;
     }
 }
 
@@ -103,3 +72,18 @@ void DebugOutput(const RuntimeString& text) {
 }
 
 }  // namespace corvane
+
+namespace corvane::platform {
+
+void BeginShutdown() { StopMusic(); }
+
+void ReleaseDevices() { ReleaseRuntimeDevices(runtime.input, runtime.soundDevice, runtime.soundSlots); }
+
+void CloseMainWindow() {
+    if (runtime.mainWindow != host::kNoWindow) {
+        host::DestroyWindow(runtime.mainWindow);
+        runtime.mainWindow = host::kNoWindow;
+    }
+}
+
+}  // namespace corvane::platform

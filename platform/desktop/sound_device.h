@@ -9,13 +9,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/runtime_state.h"
 #include "files/file_record.h"
 #include "platform/desktop/host/host_audio.h"
 #include "platform/desktop/host/host_types.h"
 
 namespace corvane {
 
-inline constexpr int kSoundSlotCount = 256;
 inline constexpr int kMaxSoundCopies = 4;
 
 class SoundDevice {

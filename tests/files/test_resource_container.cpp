@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -332,6 +333,26 @@ TEST_F(ResourceContainers, LookupsThatFindNothingEmptyTheOutPathAndStayEnabled) 
         EXPECT_EQ(out, "") << c.what;
         EXPECT_EQ(container->enabled, 1) << c.what;
     }
+}
+
+// The desktop keeps no record of a lookup that finds nothing: nothing on standard
+// output, no line in the diagnostics file.
+TEST_F(ResourceContainers, LookupsThatFindNothingLeaveNoTrace) {
+    const std::string log = TempDir() + "ErrorLog.txt";
+    std::remove(log.c_str());
+    const std::string good = BuildContainer({{"x.txt", PackPlain("x")}}, false);
+    testing::internal::CaptureStdout();
+    std::string out;
+    Install(good);
+    EXPECT_EQ(Resolve("y.txt", &out), 0);  // not in the directory
+    std::strcpy(container->containerPath, (TempDir() + "missing.pak").c_str());
+    EXPECT_EQ(Resolve("x.txt", &out), 0);  // the container does not open
+    EXPECT_EQ(Resolve("x.txt", &out), 0);  // and is disabled now
+    container->containerPath[0] = '\0';
+    container->enabled = 1;
+    EXPECT_EQ(Resolve("x.txt", &out), 0);  // no container
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_FALSE(glintmaze_test::FileExists(log));
 }
 
 TEST_F(ResourceContainers, DamagedMembersCountAsNotFoundAndLeaveNoTemporaryFile) {

@@ -338,12 +338,11 @@ protected:
     }
 };
 
-// The transform SetPosition, AddRotation and SetScale make, built here in double.
+// The rigid transform SetPosition and AddRotation make, built here in double.
 struct Placement {
     D3 position, axis{0, 0, 1};
-    double angle = 0, scale = 1;
+    double angle = 0;
     D3 Apply(D3 p) const {
-        p = p * scale;
         const D3 k = Unit(axis);
         const double a = angle * 3.14159265358979 / 180, c = std::cos(a), s = std::sin(a);
         p = p * c + Cross(k, p) * s + k * (Dot(k, p) * (1 - c));
@@ -352,20 +351,14 @@ struct Placement {
     void Install(Halcyon3D& e) const {
         e.SetPosition(float(position.x), float(position.y), float(position.z));
         e.AddRotation(float(angle), float(axis.x), float(axis.y), float(axis.z));
-        if (scale != 1) {
-            // SetScale restarts the entry, so the rotation is added again after it.
-            e.SetScale(float(scale), float(scale), float(scale));
-            e.AddRotation(float(angle), float(axis.x), float(axis.y), float(axis.z));
-        }
     }
 };
 
-Placement RandomPlacement(std::mt19937& rng, bool scaled) {
+Placement RandomPlacement(std::mt19937& rng) {
     Placement p;
     p.position = RandomPoint(rng, 3.0);
     p.axis = Unit(RandomPoint(rng, 1.0));
     p.angle = std::uniform_real_distribution<double>(-180, 180)(rng);
-    if (scaled) p.scale = std::uniform_real_distribution<double>(0.5, 2.0)(rng);
     return p;
 }
 
@@ -392,7 +385,7 @@ TEST_F(CollisionTest, QueriesUnderTransformsMatchTheWorldGeometry) {
     for (int n = 0; n < cases; ++n) {
         engine->ResetTransformStack();
         Refill(s, RandomMesh(rng, 8));
-        const Placement place = RandomPlacement(rng, n % 2 == 1);
+        const Placement place = RandomPlacement(rng);
         place.Install(*engine);
         const std::vector<Tri> world = WorldTriangles(s, place);
         const D3 near = place.position + RandomPoint(rng, 2.5);
@@ -464,7 +457,7 @@ TEST_F(CollisionTest, ConeQueryUnderTransformsMatchesTheWorldGeometry) {
     for (int n = 0; n < cases; ++n) {
         engine->ResetTransformStack();
         Refill(s, RandomMesh(rng, 4));
-        const Placement place = RandomPlacement(rng, n % 2 == 1);
+        const Placement place = RandomPlacement(rng);
         place.Install(*engine);
         const std::vector<Tri> world = WorldTriangles(s, place);
         const D3 apex = place.position + RandomPoint(rng, 4.0);
@@ -508,9 +501,6 @@ TEST_F(CollisionTest, FramesAndObjectsThatDoNotExistAreNoHit) {
     thin.frames[0].triangles.Append(v);
     thin.frames[0].triangles.Append(v);
     EXPECT_EQ(engine->SphereHitsSurface(thin, 0, 10, 0, 0, 0), 0);
-    // A transform that flattens everything leaves no object space to ask in.
-    engine->SetScale(0, 0, 0);
-    EXPECT_EQ(engine->SphereHitsObject(3, 0, 1, 0, 0, 0), 0);
 }
 
 TEST_F(CollisionTest, RayAnswersTheNearestHitInFrontElseBehind) {
@@ -533,9 +523,6 @@ TEST_F(CollisionTest, RayAnswersTheNearestHitInFrontElseBehind) {
     engine->SetPosition(0, 0, 0);
     engine->AddRotation(90, 0, 1, 0);
     EXPECT_NEAR(engine->RayDistanceToObject(6, 0, 0, 2, 1, -1, 0, 0), 3, 1e-5);
-    // Scaled by 2 about the origin, the squares stand at z = -6 and -10.
-    engine->SetScale(2, 2, 2);
-    EXPECT_NEAR(engine->RayDistanceToObject(6, 0, 1, 2, 0, 0, 0, -1), 6, 1e-5);
 }
 
 TEST_F(CollisionTest, SphereAndBoxEdgeCases) {
@@ -546,12 +533,6 @@ TEST_F(CollisionTest, SphereAndBoxEdgeCases) {
     EXPECT_EQ(engine->SphereHitsObject(7, 0, 0.5f, 0, -10.5f, 0), 0);
     EXPECT_EQ(engine->SphereHitsObject(7, 0, 1, 0, 0, 0.99f), 1);
     EXPECT_EQ(engine->SphereHitsObject(7, 0, 1, 0, 0, 1.01f), 0);
-    // Scaled by 2 the triangle reaches y = -20; the radius is measured in query space.
-    engine->SetScale(2, 2, 2);
-    EXPECT_EQ(engine->SphereHitsObject(7, 0, 0.5f, 0, -20.25f, 0), 1);
-    EXPECT_EQ(engine->SphereHitsObject(7, 0, 0.5f, 0, -10.5f, 5), 0);
-    EXPECT_EQ(engine->SphereHitsObject(7, 0, 1, 0, 0, 0.99f), 1);
-    engine->ResetTransformStack();
 
     // A unit box standing on a corner (diagonal straight down), 0.05 above the middle:
     // only the triangle's normal separates them.
@@ -589,6 +570,77 @@ TEST_F(CollisionTest, BoxTouchingWithOneCornerFarFromTheFrameCentreHits) {
     ASSERT_GT(d, std::sqrt(R * R + r * r));
     ASSERT_LT(d, R + r);
     EXPECT_EQ(engine->BoxHitsObject(8, 0, centre, a, b, c), 1);
+}
+
+// Under a scaled transform the query is carried back as for a rigid motion: the
+// transposed matrix scales the query point instead of undoing the scale, and radii and
+// lengths stay as given. A triangle in the plane x = 10 about (10, 0, 0), scaled by k
+// about the origin, is met by queries at 10 / k along x.
+TEST_F(CollisionTest, AScaleIsNotUndone) {
+    AddSurface(10, {Tri{{{10, -1, -1}, {10, 1, -1}, {10, 0, 1}}}});
+    AddSurface(11, {Tri{{{10, 11, -1}, {10, 13, -1}, {10, 12, 1}}}});
+    const float small[3] = {0.25f, 0, 0}, tall[3] = {0, 0.25f, 0}, deep[3] = {0, 0, 0.25f};
+    struct Case {
+        float scale;
+        float x;         // sphere and box centre (x, 0, 0)
+        std::uint8_t hit;
+    } cases[] = {
+        {0.5f, 20, 1},  // carried to x = 10: on the triangle
+        {0.5f, 5, 0},   // where the scaled triangle stands is carried to x = 2.5
+        {2, 5, 1},      // carried to x = 10
+        {2, 20, 0},     // where the scaled triangle stands is carried to x = 40
+    };
+    for (const Case& c : cases) {
+        engine->ResetTransformStack();
+        engine->SetScale(c.scale, c.scale, c.scale);
+        const float centre[3] = {c.x, 0, 0};
+        // A sphere of radius 0.4 reaches the plane only when carried into it.
+        EXPECT_EQ(engine->SphereHitsObject(10, 0, 0.4f, c.x, 0, 0), c.hit) << c.scale << " " << c.x;
+        EXPECT_EQ(engine->BoxHitsObject(10, 0, centre, small, tall, deep), c.hit) << c.scale << " " << c.x;
+    }
+    // The ray's unit direction becomes k long: its parameter counts in those steps.
+    engine->ResetTransformStack();
+    engine->SetScale(0.5f, 0.5f, 0.5f);
+    EXPECT_NEAR(engine->RayDistanceToObject(10, 0, 0, 0, 0, 1, 0, 0), 20, 1e-4);
+    engine->SetScale(2, 2, 2);
+    EXPECT_NEAR(engine->RayDistanceToObject(10, 0, 0, 0, 0, 1, 0, 0), 5, 1e-5);
+    // The cone's axis becomes k long, and the cone wider or narrower with it (cosine
+    // divided by k). Object 11 lies 48 to 53 degrees off the x axis.
+    const struct {
+        float scale, halfAngle, hit;
+    } cones[] = {{1, 45, 0}, {2, 45, 1}, {1, 60, 1}, {0.5f, 60, 0}};
+    for (const auto& c : cones) {
+        engine->ResetTransformStack();
+        engine->SetScale(c.scale, c.scale, c.scale);
+        EXPECT_EQ(engine->ObjectInCone(11, 0, 0, 0, 0, 1, 0, 0, c.halfAngle), c.hit) << c.scale << " " << c.halfAngle;
+    }
+    // A transform that flattens everything carries every query point onto the object's
+    // origin, whatever its translation.
+    AddSurface(14, {Tri{{{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}}});
+    engine->ResetTransformStack();
+    engine->SetPosition(10, 0, 0);
+    engine->SetScale(0, 0, 0);
+    EXPECT_EQ(engine->SphereHitsObject(14, 0, 0.1f, 50, 60, 70), 1);
+}
+
+// The cone pre-test measures the frame's bounding sphere against the cone itself. A
+// test against the cone's radius at the depth of the sphere's centre would drop these
+// triangles, though one corner of each lies inside a 60-degree cone along z.
+TEST_F(CollisionTest, ConeReachingTheFrameSphereObliquelyIsAHit) {
+    const Tri triangles[2] = {Tri{{{5, 0, 3}, {5, 0.5, -1}, {5, -0.5, -1}}},   // centre behind the apex
+                              Tri{{{5, 0, 3}, {5, 0.5, 0.5}, {5, -0.5, 0.5}}}};  // centre ahead of it
+    const double tangent = std::tan(60 * 3.14159265358979 / 180);
+    for (int k = 0; k < 2; ++k) {
+        const MeshObjectX& s = AddSurface(12 + k, {triangles[k]});
+        const D3 c = FromF(s.frames[0].centre);
+        const double r = s.frames[0].radius;
+        // The radius test at the centre's depth p (with p itself for its square root):
+        // p >= 0 compares the distance from the axis with p tan + r, p < 0 |c| with r.
+        const bool radiusTestDrops = c.z >= 0 ? std::hypot(c.x, c.y) > c.z * tangent * 1.07 + r : Length(c) > r;
+        ASSERT_TRUE(radiusTestDrops) << k;
+        EXPECT_EQ(engine->ObjectInCone(12 + k, 0, 0, 0, 0, 0, 0, 1, 60), 1.0f) << k;
+        EXPECT_EQ(engine->ObjectInCone(12 + k, 0, 0, 0, 0, 0, 0, 1, 55), 0.0f) << k;
+    }
 }
 
 TEST_F(CollisionTest, ConeEdgeCases) {

@@ -15,7 +15,7 @@ TEST_F(EngineTest, ConstructionSetsTheTableAndTheDocumentedFields) {
     EXPECT_EQ(engine->objectTable.count, 4096);
     EXPECT_EQ(engine->objectTable.capacity, 4224);
     EXPECT_EQ(engine->normalMode, 2);
-    EXPECT_GE(engine->currentShader, 255u);
+    EXPECT_EQ(engine->currentShader, 255u);
     EXPECT_EQ(engine->shadowPassOn, 0);
     EXPECT_EQ(engine->lightsMask, 0);
     EXPECT_EQ(engine->transformIndex, 0);

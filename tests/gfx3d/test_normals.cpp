@@ -105,8 +105,16 @@ TEST_F(Normals, SmoothPassJoinsEveryVertexOnOnePositionAcrossGroups) {
 }
 
 TEST_F(Normals, ADegenerateTriangleAddsNothing) {
-    Build(0, {{0, 0, 0}, {100, 100, 100}, {255, 255, 255}}, 1);
-    for (int i = 1; i <= 3; ++i) EXPECT_EQ(Frame().packed[i].normalIndex, 0) << i;
+    // A smooth pass over a real triangle and a degenerate one that shares its corner
+    // (0, 0, 0): the shared corner gets the real triangle's normal alone, and the
+    // degenerate triangle's own corners, whose sums stay zero, get entry 0.
+    const std::vector<Vec> points = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 0}, {100, 100, 100}, {255, 255, 255}};
+    Build(0, points, 2);
+    const int face = Nearest(Face(points[0], points[1], points[2]));
+    ASSERT_NE(face, 0);
+    EXPECT_EQ(Surface(0).normalsComputed, 1u);
+    for (int i : {1, 2, 3, 4}) EXPECT_EQ(Frame().packed[i].normalIndex, face) << i;
+    for (int i : {5, 6}) EXPECT_EQ(Frame().packed[i].normalIndex, 0) << i;
 }
 
 TEST_F(Normals, TextureDirectionsOfAFlatQuadFollowUAndMinusV) {

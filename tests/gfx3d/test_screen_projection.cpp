@@ -10,7 +10,6 @@ ProjectionState Identity320() {
     ProjectionState s;
     s.viewport[2] = 320;
     s.viewport[3] = 240;
-    s.screenHeight = 240;
     for (int i = 0; i < 4; ++i) s.projection[i * 5] = s.modelview[i * 5] = 1;
     return s;
 }
@@ -28,24 +27,40 @@ TEST(ScreenProjection, IdentityMapsTheCubeOntoTheViewport) {
     EXPECT_FLOAT_EQ(z, 1);
 }
 
-TEST(ScreenProjection, PartialViewportAnswersWindowCoordinates) {
-    // A 100 x 80 viewport whose bottom-left corner is GL (20, 30) in a 240-high screen:
-    // its top edge is window row 240 - 110 = 130.
+TEST(ScreenProjection, YIsTheViewportHeightLessTheGlWindowY) {
+    // A 100 x 80 viewport whose bottom-left corner is GL (20, 30): its top edge is GL
+    // row 110, its bottom edge GL row 30; the answers are 80 less those.
     ProjectionState s = Identity320();
     s.viewport[0] = 20, s.viewport[1] = 30, s.viewport[2] = 100, s.viewport[3] = 80;
     float x = 0, y = 0, z = 0;
     ASSERT_EQ(ProjectWith(s, -1, 1, 0, &x, &y, &z), 1);
     EXPECT_FLOAT_EQ(x, 20);
-    EXPECT_FLOAT_EQ(y, 130);
+    EXPECT_FLOAT_EQ(y, -30);
     ASSERT_EQ(ProjectWith(s, 1, -1, 0, &x, &y, &z), 1);
     EXPECT_FLOAT_EQ(x, 120);
-    EXPECT_FLOAT_EQ(y, 210);
-    // And back: unprojection takes GL's upward y.
+    EXPECT_FLOAT_EQ(y, 50);
+    // And back: unprojection takes GL's y, which is vh - y (not vh - 1 - y).
     float px = 0, py = 0, pz = 0;
-    ASSERT_EQ(UnprojectWith(s, x, 240 - y, z, &px, &py, &pz), 1);
+    ASSERT_EQ(UnprojectWith(s, x, 80 - y, z, &px, &py, &pz), 1);
     EXPECT_NEAR(px, 1, 1e-5);
     EXPECT_NEAR(py, -1, 1e-5);
     EXPECT_NEAR(pz, 0, 1e-5);
+}
+
+TEST(ScreenProjection, ASingularProductUnprojectsThroughTheIdentity) {
+    ProjectionState zero;  // both matrices zero
+    zero.viewport[2] = 320;
+    zero.viewport[3] = 240;
+    const struct {
+        float sx, sy, sz, x, y, z;
+    } cases[] = {{160, 120, 0.5f, 0, 0, 0}, {320, 240, 1, 1, 1, 1}, {0, 60, 0.25f, -1, -0.5f, -0.5f}};
+    for (const auto& c : cases) {
+        float x = 7, y = 8, z = 9;
+        ASSERT_EQ(UnprojectWith(zero, c.sx, c.sy, c.sz, &x, &y, &z), 1) << c.sx;
+        EXPECT_FLOAT_EQ(x, c.x);
+        EXPECT_FLOAT_EQ(y, c.y);
+        EXPECT_FLOAT_EQ(z, c.z);
+    }
 }
 
 TEST(ScreenProjection, FailuresLeaveTheOutputsAlone) {
@@ -56,11 +71,11 @@ TEST(ScreenProjection, FailuresLeaveTheOutputsAlone) {
     EXPECT_EQ(x, 7);
     EXPECT_EQ(y, 8);
     EXPECT_EQ(z, 9);
-    // Both matrices zero: no inverse, no answer.
-    ProjectionState zero;
-    zero.viewport[2] = 320;
-    zero.viewport[3] = 240;
-    EXPECT_EQ(UnprojectWith(zero, 160, 120, 0.5f, &x, &y, &z), 0);
+    // A point at infinity: w = 0 after unprojection.
+    ProjectionState flat = Identity320();
+    flat.modelview[10] = flat.modelview[15] = 0;  // z and w swapped: the window centre at
+    flat.modelview[11] = flat.modelview[14] = 1;  // depth 0.5, (0, 0, 0, 1), goes to w = 0
+    EXPECT_EQ(UnprojectWith(flat, 160, 120, 0.5f, &x, &y, &z), 0);
     EXPECT_EQ(x, 7);
     EXPECT_EQ(z, 9);
 }

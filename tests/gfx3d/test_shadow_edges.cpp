@@ -61,12 +61,13 @@ TEST_F(ShadowEdgesTest, SilhouetteIsTheLitEdgesWithoutALitNeighbour) {
     EXPECT_EQ(s.litFlags[0], 0);
     for (int e = 0; e < 6; ++e) EXPECT_EQ(s.edges[e].silhouette, 0);
     // Between the origin and the plane: the light's own position vector and the
-    // direction from the triangles to the light point opposite ways along z; only
-    // the latter says which side the light is on.
+    // direction from the triangles to the light point opposite ways along z. The lit
+    // test reads the position vector itself.
     const float between[3] = {0.5f, 0.5f, 1};
     s.MarkSilhouette(v, between);
-    EXPECT_EQ(s.litFlags[0], side < 0 ? 1 : 0);
-    EXPECT_EQ(s.litFlags[1], side < 0 ? 1 : 0);
+    EXPECT_EQ(s.litFlags[0], side > 0 ? 1 : 0);
+    EXPECT_EQ(s.litFlags[1], side > 0 ? 1 : 0);
+    for (int e : {0, 1, 4, 5}) EXPECT_EQ(s.edges[e].silhouette, side > 0 ? 1 : 0) << "edge " << e;
 }
 
 }  // namespace

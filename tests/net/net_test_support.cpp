@@ -53,6 +53,12 @@ std::string Le32(std::int32_t v) {
     return s;
 }
 
+std::string PlayerDescription(const std::string& name, char control) {
+    std::string d = Le32(-1) + Le32(-1) + control + '\0' + name;
+    d.resize(152, '\0');
+    return d;
+}
+
 std::string MessageBytes(std::uint8_t type, std::int32_t textLength, std::int32_t to, std::int32_t from,
                          const std::string& text) {
     return std::string("CRVN") + static_cast<char>(type) + Le32(textLength) + Le32(to) + Le32(from) + text;

@@ -21,6 +21,8 @@ std::string MessageBytes(std::uint8_t type, std::int32_t textLength, std::int32_
 // The packet framing: "N" "L", the length big-endian, the payload.
 std::string Frame(const std::string& payload);
 std::string Le32(std::int32_t v);
+// The 152-byte player description a registration carries.
+std::string PlayerDescription(const std::string& name, char control);
 
 // A plain TCP connection that frames by hand.
 class RawConnection {

@@ -1,6 +1,8 @@
 // The download command against a real web server (Python's http.server) and a small
 // server with odd replies, all on 127.0.0.1. A failed download leaves the old file.
 #include <dirent.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "core/runtime_state.h"
+#include "files/text_file_io.h"
 #include "net/http_download.h"
 #include "net/net_commands.h"
 #include "tests/net/net_test_support.h"
@@ -39,9 +42,11 @@ protected:
         target_ = dir_ + "target.bin";
         WriteFile(target_, kOld);
         SetDownloadInactivityLimit(30000);
+        SetDownloadTimeLimit(300000);
     }
     void TearDown() override {
         SetDownloadInactivityLimit(30000);
+        SetDownloadTimeLimit(300000);
         glintmaze_test::RemoveTree(dir_);
     }
     double Fetch(int port, const std::string& path, const std::string& host = "127.0.0.1") {
@@ -72,9 +77,9 @@ TEST_F(HttpDownloadTest, DocumentsFromARealWebServerArriveWhole) {
     EXPECT_EQ(Fetch(server.Port(), "/small.txt", "localhost"), 1);
     EXPECT_EQ(ReadFile(target_), "small\n");
     ExpectOnlyTarget();
-    // An error page is a body like any other.
-    EXPECT_EQ(Fetch(server.Port(), "/no-such-file"), 1);
-    EXPECT_NE(ReadFile(target_).find("404"), std::string::npos);
+    // An error page is no document: the file stays as it was.
+    EXPECT_EQ(Fetch(server.Port(), "/no-such-file"), 0);
+    EXPECT_EQ(ReadFile(target_), "small\n");
     ExpectOnlyTarget();
     glintmaze_test::RemoveTree(site);
 }
@@ -91,8 +96,15 @@ TEST_F(HttpDownloadTest, OddRepliesGiveTheResultAndFileTheRulesSay) {
     };
     const Case cases[] = {
         {"/noend", 0, kOld},  // closed before the header ended: no document
-        {"/redirect", 1, "moved"},
-        {"/missing", 1, "<h1>404</h1>"},
+        // Not 2xx: no document, whatever the body.
+        {"/redirect", 0, kOld},
+        {"/moved", 0, kOld},
+        {"/missing", 0, kOld},
+        {"/error", 0, kOld},
+        {"/short", 0, kOld},  // fewer bytes than Content-Length promised
+        {"/sized", 1, "0123456789"},
+        {"/longer", 1, "more than promised"},  // more than promised: stored whole
+        {"/nocontent", 1, ""},
         {"/lf", 1, "LF body\r\n"},
         {"/split", 1, "split body"},             // the header's end spans two reads
         {"/exact", 1, "\r\n\r\nexact body"},     // header ends with a read: the next is body whole
@@ -124,6 +136,36 @@ TEST_F(HttpDownloadTest, AStalledTransferEndsAtTheInactivityLimit) {
     ExpectOnlyTarget();
 }
 
+// However steadily the bytes come, the whole download ends at its time limit.
+TEST_F(HttpDownloadTest, ATrickleEndsAtTheTimeLimit) {
+    net_test::PythonServer server({Python(), "-u", OddServerScript()});
+    SetDownloadTimeLimit(300);
+    EXPECT_EQ(Fetch(server.Port(), "/trickle"), 0);
+    EXPECT_EQ(ReadFile(target_), kOld);
+    ExpectOnlyTarget();
+}
+
+// A download killed half-way leaves its temporary file; the clean-up of stale
+// temporary files removes it once its process has gone, and nothing else.
+TEST_F(HttpDownloadTest, TheTemporaryFileOfAKilledDownloadIsRemovedAsStale) {
+    net_test::PythonServer server({Python(), "-u", OddServerScript()});
+    const int port = server.Port();
+    const std::string target = target_;
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(static_cast<int>(DownloadHttpFile("127.0.0.1", "/stall", port, target.c_str())));
+    ASSERT_GT(child, 0);
+    const bool started = glintmaze_test::WaitUntil([&] { return FolderEntries(dir_).size() == 2; }, 10000);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_TRUE(started);
+    const std::string mine = ".part" + std::to_string(::getpid()) + "-5.tmp";
+    WriteFile(dir_ + mine, "live");
+    WriteFile(dir_ + "movie.part3-1", "a user's file");
+    RemoveStaleWriteBackFiles(dir_.c_str());
+    EXPECT_EQ(FolderEntries(dir_), (std::set<std::string>{"target.bin", mine, "movie.part3-1"}));
+    EXPECT_EQ(ReadFile(target_), kOld);
+}
+
 TEST_F(HttpDownloadTest, FailuresBeforeTheTransferLeaveEverythingAlone) {
     const int closedPort = net_test::FreePort();
     EXPECT_EQ(Fetch(closedPort, "/x"), 0);
@@ -134,8 +176,8 @@ TEST_F(HttpDownloadTest, FailuresBeforeTheTransferLeaveEverythingAlone) {
     EXPECT_EQ(ReadFile(target_), kOld);
     ExpectOnlyTarget();
     // A file that cannot be created: nothing is written anywhere.
-    EXPECT_EQ(DownloadHttpFile("127.0.0.1", "/redirect", server.Port(), (dir_ + "missing/dir/file").c_str()), 0);
-    EXPECT_EQ(DownloadHttpFile("127.0.0.1", "/redirect", server.Port(), ""), 0);
+    EXPECT_EQ(DownloadHttpFile("127.0.0.1", "/lf", server.Port(), (dir_ + "missing/dir/file").c_str()), 0);
+    EXPECT_EQ(DownloadHttpFile("127.0.0.1", "/lf", server.Port(), ""), 0);
     ExpectOnlyTarget();
 }
 
@@ -146,7 +188,7 @@ TEST_F(HttpDownloadTest, ARunningSessionSurvivesADownload) {
     ASSERT_EQ(HostSession("", std::to_string(net_test::FreePort()).c_str()), 1);
     ASSERT_STREQ(RegisterLocalPlayer("Ann").CStr(), "101");
     net_test::PythonServer server({Python(), "-u", OddServerScript()});
-    EXPECT_EQ(Fetch(server.Port(), "/redirect"), 1);
+    EXPECT_EQ(Fetch(server.Port(), "/lf"), 1);
     EXPECT_EQ(Fetch(server.Port(), "/noend"), 0);
     EXPECT_EQ(QueryPlayerCount(), 1);
     EXPECT_STREQ(RegisterLocalPlayer("Bob").CStr(), "103");

@@ -130,35 +130,37 @@ TEST_F(FakeHostTest, ShutdownSaysFarewellForEveryRegisteredPlayerBeforeItCloses)
 }
 
 // About five seconds: the registration is answered only after its player gave up.
-TEST_F(FakeHostTest, ALateIdIsHandedBackAndNotGivenToTheNextPlayer) {
+// The late id goes to the next player waiting for one, whose own answer then finds
+// nobody waiting and is ignored; nothing is sent back for either.
+TEST_F(FakeHostTest, ALateIdIsTakenByTheNextWaitingPlayer) {
     Join(101);
     probe_.Send("register Late\n");
     ASSERT_EQ(NextMessage(host_).type, 1);
     EXPECT_EQ(probe_.Answer(8000), "-1");
-    host_.SendBytes(Frame(MessageBytes(2, 0, 102, 0, "")));
-    const WireMessage back = NextMessage(host_);
-    EXPECT_EQ(back.type, 4);
-    EXPECT_EQ(back.from, 102);
 
     probe_.Send("register Next\n");
     const WireMessage reg = NextMessage(host_);
     ASSERT_EQ(reg.type, 1);
     EXPECT_EQ(std::string(reg.text.c_str() + 10), "Next");
-    // Ids that are none are ignored; the real answer follows.
+    // Ids that are none are ignored; then the answer meant for Late arrives.
     host_.SendBytes(Frame(MessageBytes(2, 0, -3, 0, "")));
     host_.SendBytes(Frame(MessageBytes(2, 0, 0, 0, "")));
-    host_.SendBytes(Frame(MessageBytes(2, 0, 103, 0, "")));
-    EXPECT_EQ(probe_.Answer(), "103");
-    // A broadcast mark never reaches a player, a registered id does.
+    host_.SendBytes(Frame(MessageBytes(2, 0, 102, 0, "")));
+    EXPECT_EQ(probe_.Answer(), "102");
+    host_.SendBytes(Frame(MessageBytes(2, 0, 103, 0, "")));  // Next's own
+    EXPECT_EQ(NextMessage(host_, 300).type, -1);
+    // A broadcast mark never reaches a player, a registered id does; 103 is nobody's.
     host_.SendBytes(Frame(MessageBytes(3, 5, -1, 7, "stray")));
-    host_.SendBytes(Frame(MessageBytes(3, 4, 103, 7, "mine")));
+    host_.SendBytes(Frame(MessageBytes(3, 6, 103, 7, "nobody")));
+    host_.SendBytes(Frame(MessageBytes(3, 4, 102, 7, "mine")));
     std::string text;
-    glintmaze_test::WaitUntil([&] { return (text = probe_.Call("take 103")) != ""; }, 2000);
+    glintmaze_test::WaitUntil([&] { return (text = probe_.Call("take 102")) != ""; }, 2000);
     EXPECT_EQ(text, "mine");
+    EXPECT_EQ(probe_.Call("take 102"), "");
     EXPECT_EQ(probe_.Call("take 103"), "");
 }
 
-TEST_F(FakeHostTest, AQueryTakesTheFirstAnswerOfItsOwnType) {
+TEST_F(FakeHostTest, AQueryTakesTheFirstAnswerWhateverItsType) {
     Join(101);
     probe_.Send("count\n");
     const WireMessage query = NextMessage(host_);
@@ -167,7 +169,7 @@ TEST_F(FakeHostTest, AQueryTakesTheFirstAnswerOfItsOwnType) {
     EXPECT_EQ(query.to, 0);
     host_.SendBytes(Frame(MessageBytes(104, 4, 101, 0, Le32(1))));  // a late ping answer
     host_.SendBytes(Frame(MessageBytes(101, 4, 101, 0, Le32(5))));
-    EXPECT_EQ(probe_.Answer(), "5");
+    EXPECT_EQ(probe_.Answer(), "1");
 }
 
 }  // namespace

@@ -13,18 +13,11 @@ namespace {
 
 using namespace corvane;
 using net_test::Frame;
-using net_test::Le32;
 using net_test::MessageBytes;
 using net_test::NextMessage;
 using net_test::Probe;
 using net_test::RawConnection;
 using net_test::WireMessage;
-
-std::string Description(const std::string& name, char control) {
-    std::string d = Le32(-1) + Le32(-1) + control + '\0' + name;
-    d.resize(152, '\0');
-    return d;
-}
 
 class RawClientTest : public net_test::NetSessionTest {
 protected:
@@ -37,7 +30,7 @@ protected:
         ASSERT_EQ(probe_.Call("register Ann"), "103");
         ASSERT_TRUE(raw_.Connect(port_));
         // The raw client registers a player of its own the proper way: 104.
-        raw_.SendBytes(Frame(MessageBytes(1, 152, 0, 0, Description("Raw", 0))));
+        raw_.SendBytes(Frame(MessageBytes(1, 152, 0, 0, net_test::PlayerDescription("Raw", 0))));
         const WireMessage answer = NextMessage(raw_);
         ASSERT_EQ(answer.type, 2);
         ASSERT_EQ(answer.to, 104);

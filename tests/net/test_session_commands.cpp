@@ -203,7 +203,7 @@ TEST_F(SessionCommandsTest, OnlyRegisteredIdsReceiveTextsAndOnlyRealIdsAreTaken)
     EXPECT_EQ(reg.to, 0);
     ASSERT_TRUE(glintmaze_test::WaitUntil([&] {
         nl::MutexLock(s.lock);
-        const bool sent = p->id == -3;
+        const bool sent = p->id == kPlayerIdWaiting;
         nl::MutexUnlock(s.lock);
         return sent;
     }, 1000));
@@ -214,7 +214,7 @@ TEST_F(SessionCommandsTest, OnlyRegisteredIdsReceiveTextsAndOnlyRealIdsAreTaken)
     host.SendBytes(Frame(MessageBytes(2, 0, 0, 0, "")));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     nl::MutexLock(s.lock);
-    EXPECT_EQ(p->id, -3);
+    EXPECT_EQ(p->id, kPlayerIdWaiting);
     EXPECT_EQ(p->messages.count, 0);
     nl::MutexUnlock(s.lock);
     host.SendBytes(Frame(MessageBytes(2, 0, 150, 0, "")));

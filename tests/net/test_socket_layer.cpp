@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "net/socket_layer.h"
 #include "tests/net/net_test_support.h"
@@ -52,6 +53,46 @@ TEST_F(PacketSocketTest, APacketIsReadOnlyWhenWholeAndNeverJoinedToTheNext) {
     EXPECT_EQ(ReadOne(&n), "second");
     EXPECT_EQ(ReadOne(&n), "");
     EXPECT_EQ(n, 0);  // nothing waiting: not an error
+}
+
+// An empty packet is a packet like any other: one read takes one, so a peer that
+// sends nothing else cannot hold a reader inside one read.
+TEST_F(PacketSocketTest, EmptyPacketsAreTakenOneReadEach) {
+    RawSend(Frame("") + Frame("") + Frame("") + Frame("x") + Frame("") + Frame("yz"));
+    const std::pair<std::int32_t, std::string> expected[] = {{0, ""}, {0, ""}, {0, ""}, {1, "x"},
+                                                            {0, ""}, {2, "yz"}, {0, ""}};
+    for (const auto& [result, payload] : expected) {
+        std::int32_t n = -9;
+        EXPECT_EQ(ReadOne(&n), payload);
+        EXPECT_EQ(n, result);
+    }
+}
+
+// A flood of empty packets written so that every read from the system ends inside a
+// packet: the socket still holds no more than its bound, and the packet behind the
+// flood arrives.
+TEST_F(PacketSocketTest, AFloodOfEmptyPacketsKeepsTheReceiveBufferBounded) {
+    const std::size_t floodBytes = 2u << 20;
+    std::thread sender([&] {
+        // After the first write, every write ends 3 bytes into an empty packet.
+        std::string block;
+        for (int i = 0; i < 1024; ++i) block += Frame("");
+        const std::string head("NL\0", 3), tail(1, '\0');
+        const std::string first = block + head;
+        const std::string rest = tail + block.substr(4) + head;
+        RawSend(first);
+        for (std::size_t sent = first.size(); sent < floodBytes; sent += rest.size()) RawSend(rest);
+        RawSend(tail + Frame("end"));
+    });
+    std::int32_t n = 0;
+    std::string payload;
+    while (payload.empty()) {
+        payload = ReadOne(&n);
+        ASSERT_GE(n, 0);
+    }
+    sender.join();
+    EXPECT_EQ(payload, "end");
+    EXPECT_LE(nl::ReceiveBufferPeak(socket_), nl::kMaxReceiveBuffer);
 }
 
 TEST_F(PacketSocketTest, PacketsBeforeThePeerClosedAreStillRead) {

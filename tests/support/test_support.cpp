@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -74,7 +75,9 @@ std::string TempDir() {
 }  // namespace glintmaze_test
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <signal.h>
 
 #include <chrono>
@@ -151,6 +154,25 @@ int ChildProcess::WaitForExit(int timeoutMs) {
         }
         Drain(20);
     }
+}
+
+int RunWithoutPrivileges(const std::function<int()>& body) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        // No capability left: a root process then has the owner's rights only.
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+        if (::syscall(SYS_capset, &header, data) != 0) _exit(125);
+        const int result = body();
+        std::fflush(nullptr);
+        _exit(result);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {

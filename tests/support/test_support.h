@@ -70,6 +70,13 @@ private:
     bool reaped_ = false;
 };
 
+// Runs `body` in a child process without any of the superuser's powers (all its
+// capabilities dropped), so that file permissions hold for it even when the tests run
+// as root. Answers the exit status the body returns (0 to 255), or -1 when the child
+// did not end normally. Expectations inside the body do not reach the test: it says
+// what it found through its result.
+int RunWithoutPrivileges(const std::function<int()>& body);
+
 // Polls `condition` every 20 ms until it holds or `timeoutMs` passed.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "files/file_channels.h"
 #include "files/file_record.h"
 #include "platform/host_file.h"
 #include "platform/desktop/host/host_system.h"
@@ -136,5 +137,7 @@ double ListFiles(const RuntimeString& pattern, RuntimeArray<RuntimeString>& name
     for (const std::string& f : files) names.At(i++) = f.c_str();
     return static_cast<double>(folders.size()) * 65536.0 + static_cast<double>(files.size());
 }
+
+void RemoveFile(const RuntimeString& fileName) { host::DeleteFile(fileName.CStr()); }
 
 }  // namespace corvane

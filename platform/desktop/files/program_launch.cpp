@@ -8,7 +8,7 @@
 
 namespace corvane {
 
-double RunProgram(const RuntimeString& commandLine, double wait, double /*show*/, double& exitCode) {
+double RunProgram(RuntimeString& commandLine, double wait, double /*show*/, double& exitCode) {
     exitCode = 0.0;
     host::ProcessId pid = -1;
     if (!host::StartProcess(host::SplitCommandLine(commandLine.CStr()), &pid)) return 0.0;

@@ -10,6 +10,8 @@
 #include <climits>
 #include <vector>
 
+#include "core/convert.h"
+
 namespace corvane::host {
 
 namespace {
@@ -167,5 +169,19 @@ bool DeleteFile(const char* name) {
     if (!name || !*name) return false;
     return ::unlink(NativeFileName(name).c_str()) == 0;
 }
+
+// The desktop writes under the name as given.
+std::string WriteTargetName(const char* name, bool* otherCase) {
+    if (otherCase) *otherCase = false;
+    return NativeFileName(name);
+}
+
+void ReportNewFileCreation(bool) {}
+void ReportFileNotWritable(const char*) {}
+
+// Truncated toward zero, modulo 2^32: -1 writes all ones.
+std::uint32_t ChannelFieldBits(double value) { return TruncToUint32Low(value); }
+
+bool ChannelCountReadsNothing(double count) { return !(count > 0.0); }
 
 }  // namespace corvane::host

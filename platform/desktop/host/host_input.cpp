@@ -111,13 +111,13 @@ struct InputState {
     InputState() { std::fill(std::begin(typed), std::end(typed), std::int16_t{-1}); }
 };
 
-InputState& State() {
+InputState& Inputs() {
     static InputState state;
     return state;
 }
 
 void UpdateCursorVisibility() {
-    InputState& s = State();
+    InputState& s = Inputs();
     bool exclusiveMouse = false;
     for (const InputDevice* d : s.devices)
         exclusiveMouse |= d->Kind() == InputDeviceKind::Mouse && d->Acquired() && d->Exclusive();
@@ -126,7 +126,7 @@ void UpdateCursorVisibility() {
 
 // Shift, Ctrl and Alt read as down while either of their keys is.
 void UpdateGenericModifiers() {
-    std::uint8_t* down = State().vkDown;
+    std::uint8_t* down = Inputs().vkDown;
     down[kVkShift] = down[160] | down[161];
     down[kVkControl] = down[162] | down[163];
     down[kVkMenu] = down[164] | down[165];
@@ -134,7 +134,7 @@ void UpdateGenericModifiers() {
 
 void SetVirtualKey(int vk, bool down) {
     if (vk <= 0 || vk > 255) return;
-    InputState& s = State();
+    InputState& s = Inputs();
     if (down && !s.vkDown[vk]) s.vkPressed[vk] = 1;
     s.vkDown[vk] = down ? 1 : 0;
     UpdateGenericModifiers();
@@ -172,7 +172,7 @@ std::uint32_t FirstCodePoint(const char* text) {
 
 // Keys and buttons held when the focus goes would never see their release.
 void ReleaseEverything() {
-    InputState& s = State();
+    InputState& s = Inputs();
     std::memset(s.keys, 0, sizeof s.keys);
     std::memset(s.vkDown, 0, sizeof s.vkDown);
     std::memset(s.buttons, 0, sizeof s.buttons);
@@ -200,12 +200,12 @@ int ButtonVirtualKey(Uint8 button) {
 }
 
 void AddMouseMotion(std::int32_t dx, std::int32_t dy, std::int32_t dz) {
-    for (InputDevice* d : State().devices)
+    for (InputDevice* d : Inputs().devices)
         if (d->Kind() == InputDeviceKind::Mouse) d->AddMotion(dx, dy, dz);
 }
 
 void HandleEvent(const SDL_Event& e) {
-    InputState& s = State();
+    InputState& s = Inputs();
     switch (e.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
@@ -263,7 +263,7 @@ void HandleEvent(const SDL_Event& e) {
 }
 
 void EnsureHook() {
-    InputState& s = State();
+    InputState& s = Inputs();
     if (s.hooked) return;
     s.hooked = true;
     AddInputEventHook(HandleEvent);
@@ -275,11 +275,11 @@ void EnsureHook() {
 
 InputDevice::InputDevice(InputDeviceKind kind) : kind_(kind) {
     EnsureHook();
-    State().devices.push_back(this);
+    Inputs().devices.push_back(this);
 }
 
 InputDevice::~InputDevice() {
-    auto& all = State().devices;
+    auto& all = Inputs().devices;
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
     UpdateCursorVisibility();
 }
@@ -336,7 +336,7 @@ bool InputDevice::GetDeviceState(std::uint32_t size, void* data) {
     if (!acquired_) return false;
     if (format_ == DataFormat::Keyboard) {
         if (size != kKeyboardStateSize) return false;
-        std::memcpy(data, State().keys, kKeyboardStateSize);
+        std::memcpy(data, Inputs().keys, kKeyboardStateSize);
         return true;
     }
     if (format_ == DataFormat::Mouse) {
@@ -345,7 +345,7 @@ bool InputDevice::GetDeviceState(std::uint32_t size, void* data) {
         m.lX = dx_;
         m.lY = dy_;
         m.lZ = dz_;
-        std::memcpy(m.buttons, State().buttons, sizeof m.buttons);
+        std::memcpy(m.buttons, Inputs().buttons, sizeof m.buttons);
         dx_ = dy_ = dz_ = 0;
         std::memcpy(data, &m, sizeof m);
         return true;
@@ -369,7 +369,7 @@ std::int16_t GetAsyncKeyState(int virtualKey) {
     EnsureHook();
     RefreshEvents();
     if (virtualKey <= 0 || virtualKey > 255) return 0;
-    InputState& s = State();
+    InputState& s = Inputs();
     std::uint16_t result = s.vkDown[virtualKey] ? 0x8000 : 0;
     if (s.vkPressed[virtualKey]) result |= 1;
     s.vkPressed[virtualKey] = 0;
@@ -380,13 +380,13 @@ bool GetKeyboardState(std::uint8_t state[256]) {
     if (state == nullptr) return false;
     EnsureHook();
     RefreshEvents();
-    for (int i = 0; i < 256; ++i) state[i] = State().vkDown[i] ? 0x80 : 0;
+    for (int i = 0; i < 256; ++i) state[i] = Inputs().vkDown[i] ? 0x80 : 0;
     return true;
 }
 
 std::uint8_t KeyCharacter(int scanCode) {
     if (scanCode <= 0 || scanCode > 255) return 0;
-    const std::int16_t typed = State().typed[scanCode];
+    const std::int16_t typed = Inputs().typed[scanCode];
     if (typed >= 0) return static_cast<std::uint8_t>(typed);
     const int sdl = SdlScancodeFromScanCode(scanCode);
     if (sdl == 0) return 0;
@@ -467,14 +467,14 @@ bool ClientToScreen(WindowHandle window, Point& p) {
 }
 
 void SetCursor(CursorImage image) {
-    State().cursor = image;
+    Inputs().cursor = image;
     UpdateCursorVisibility();
 }
 
-CursorImage GetCursor() { return State().cursor; }
+CursorImage GetCursor() { return Inputs().cursor; }
 
 bool CursorShown() { return SdlVideoReady() && SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE; }
 
-bool WindowFocusLost(WindowHandle window) { return State().focusLost.count(window) != 0; }
+bool WindowFocusLost(WindowHandle window) { return Inputs().focusLost.count(window) != 0; }
 
 }  // namespace corvane::host

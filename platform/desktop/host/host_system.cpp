@@ -74,6 +74,9 @@ std::string TempPath() {
     return dir;
 }
 
+// Windows has no flush of its own after a file is closed.
+void FlushFileSystem() {}
+
 std::string ModuleFileName() {
     std::vector<char> buf(PATH_MAX + 1, '\0');
     const ssize_t n = readlink("/proc/self/exe", buf.data(), PATH_MAX);

@@ -110,7 +110,6 @@ void OpenGLHalcyon::PrintText3D(std::int32_t font, const char* text, float x, fl
         // drawn under an orthographic projection over the viewport's own size.
         const std::int32_t vw = state.viewport[2], vh = state.viewport[3];
         state.viewport[0] = state.viewport[1] = 0;
-        state.screenHeight = vh;
         float sx = 0, sy = 0, sz = 0;
         if (ProjectWith(state, x, y, z, &sx, &sy, &sz)) {
             const float depth = -(2 * sz - 1);

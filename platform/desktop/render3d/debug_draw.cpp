@@ -1,57 +1,25 @@
 // Points, lines, wire spheres, wire boxes and axis arrows drawn at once into the 3D
-// scene. Each puts back every GL switch it touches (texturing, lighting, colour
-// material, smoothing, blending) and the line width and point size, and leaves the
-// colour white at the renderer's draw alpha.
+// scene. Each turns lighting off while it draws when a GL light is on, and afterwards
+// sets the line width or point size back to 1, turns colour material off, lighting on
+// again when a GL light is on, and the colour white at the renderer's draw alpha.
+// The point, line, sphere and box turn texturing off through the renderer; the sphere
+// and the box also turn blending off. Neither is turned back on.
 #include <cmath>
 
 #include "gfx2d/opengl_halcyon.h"
 #include "gfx3d/halcyon3d.h"
+#include "gfx3d/vector3.h"
 #include "platform/desktop/render3d/gl3d_entry_points.h"
 
 namespace corvane {
 
 namespace {
 
-// The GL switches and sizes a debug drawing changes, as they stood before it.
-class SavedDrawState {
-public:
-    explicit SavedDrawState(const Gl3dEntryPoints& gl) : gl_(gl) {
-        for (int i = 0; i < kCaps; ++i) enabled_[i] = gl.IsEnabled(kCapList[i]);
-        if (gl.multitexture) {
-            gl.ActiveTextureARB(GL_TEXTURE1_ARB);
-            texture1_ = gl.IsEnabled(GL_TEXTURE_2D);
-            gl.Disable(GL_TEXTURE_2D);
-            gl.ActiveTextureARB(GL_TEXTURE0_ARB);
-        }
-        gl.GetFloatv(GL_LINE_WIDTH, &lineWidth_);
-        gl.GetFloatv(GL_POINT_SIZE, &pointSize_);
-        gl.Disable(GL_TEXTURE_2D);
-        gl.Disable(GL_LIGHTING);
-        gl.Enable(GL_COLOR_MATERIAL);
-    }
-    ~SavedDrawState() {
-        gl_.LineWidth(lineWidth_);
-        gl_.PointSize(pointSize_);
-        for (int i = 0; i < kCaps; ++i) (enabled_[i] ? gl_.Enable : gl_.Disable)(kCapList[i]);
-        if (gl_.multitexture && texture1_) {
-            gl_.ActiveTextureARB(GL_TEXTURE1_ARB);
-            gl_.Enable(GL_TEXTURE_2D);
-            gl_.ActiveTextureARB(GL_TEXTURE0_ARB);
-        }
-    }
-    SavedDrawState(const SavedDrawState&) = delete;
-    SavedDrawState& operator=(const SavedDrawState&) = delete;
-
-private:
-    static constexpr int kCaps = 6;
-    static constexpr GLenum kCapList[kCaps] = {GL_TEXTURE_2D, GL_LIGHTING,    GL_COLOR_MATERIAL,
-                                               GL_BLEND,      GL_LINE_SMOOTH, GL_POINT_SMOOTH};
-    const Gl3dEntryPoints& gl_;
-    GLboolean enabled_[kCaps] = {};
-    GLboolean texture1_ = GL_FALSE;
-    float lineWidth_ = 1;
-    float pointSize_ = 1;
-};
+// Texturing off, as the renderer records it.
+void TexturingOff(const Gl3dEntryPoints& gl, OpenGLHalcyon* renderer) {
+    if (renderer != nullptr) renderer->BindTextures(-1, -1, 0, nullptr);
+    else gl.Disable(GL_TEXTURE_2D);
+}
 
 void SetColour(const Gl3dEntryPoints& gl, std::uint32_t colour) {
     gl.Color3f(static_cast<float>(colour & 255u) / 255.0f, static_cast<float>((colour >> 8) & 255u) / 255.0f,
@@ -73,11 +41,7 @@ constexpr int kFaces[20][3] = {{0, 4, 1},  {0, 9, 4},  {9, 5, 4},  {4, 5, 8},  {
 
 void Midpoint(const float a[3], const float b[3], float out[3]) {
     for (int i = 0; i < 3; ++i) out[i] = a[i] + b[i];
-    const float squared = out[0] * out[0] + out[1] * out[1] + out[2] * out[2];
-    if (static_cast<double>(squared) > 1e-7) {
-        const float length = std::sqrt(squared);
-        for (int i = 0; i < 3; ++i) out[i] /= length;
-    }
+    NormaliseIfLong(out);
 }
 
 }  // namespace
@@ -108,16 +72,20 @@ void Halcyon3D::DrawDebugPoint(const float position[3], std::uint32_t colour, fl
     const Gl3dEntryPoints& gl = Gl3d();
     if (!gl.core) return;
     gl.PushMatrix();
-    {
-        SavedDrawState saved(gl);
-        SetColour(gl, colour);
-        gl.Enable(GL_POINT_SMOOTH);
-        gl.PointSize(size);
-        gl.Begin(GL_POINTS);
-        gl.Vertex3fv(position);
-        gl.End();
-    }
+    gl.Enable(GL_COLOR_MATERIAL);
+    SetColour(gl, colour);
+    gl.Enable(GL_POINT_SMOOTH);
+    if (lightsMask != 0) gl.Disable(GL_LIGHTING);
+    TexturingOff(gl, renderer);
+    gl.PointSize(size);
+    gl.Begin(GL_POINTS);
+    gl.Vertex3fv(position);
+    gl.End();
+    gl.PointSize(1);
+    gl.Disable(GL_POINT_SMOOTH);
     ResetColour(gl, renderer);
+    gl.Disable(GL_COLOR_MATERIAL);
+    if (lightsMask != 0) gl.Enable(GL_LIGHTING);
     gl.PopMatrix();
 }
 
@@ -125,64 +93,74 @@ void Halcyon3D::DrawDebugLine(const float from[3], const float to[3], std::uint3
     const Gl3dEntryPoints& gl = Gl3d();
     if (!gl.core) return;
     gl.PushMatrix();
-    {
-        SavedDrawState saved(gl);
-        SetColour(gl, colour);
-        gl.Enable(GL_LINE_SMOOTH);
-        gl.LineWidth(width);
-        gl.Begin(GL_LINES);
-        gl.Vertex3fv(from);
-        gl.Vertex3fv(to);
-        gl.End();
-    }
+    gl.Enable(GL_COLOR_MATERIAL);
+    SetColour(gl, colour);
+    gl.Enable(GL_LINE_SMOOTH);
+    if (lightsMask != 0) gl.Disable(GL_LIGHTING);
+    TexturingOff(gl, renderer);
+    gl.LineWidth(width);
+    gl.Begin(GL_LINES);
+    gl.Vertex3fv(from);
+    gl.Vertex3fv(to);
+    gl.End();
+    gl.LineWidth(1);
+    gl.Disable(GL_LINE_SMOOTH);
     ResetColour(gl, renderer);
+    gl.Disable(GL_COLOR_MATERIAL);
+    if (lightsMask != 0) gl.Enable(GL_LIGHTING);
     gl.PopMatrix();
 }
 
 void Halcyon3D::DrawDebugSphere(const float centre[3], float radius, std::uint32_t colour, std::int16_t lineWidth) {
     const Gl3dEntryPoints& gl = Gl3d();
     if (!gl.core) return;
+    if (lightsMask != 0) gl.Disable(GL_LIGHTING);
+    TexturingOff(gl, renderer);
+    gl.Disable(GL_BLEND);
+    gl.Enable(GL_COLOR_MATERIAL);
+    gl.LineWidth(static_cast<float>(lineWidth));
     gl.PushMatrix();
-    {
-        SavedDrawState saved(gl);
-        gl.Disable(GL_BLEND);
-        gl.LineWidth(static_cast<float>(lineWidth));
-        SetColour(gl, colour);
-        for (const auto& face : kFaces)
-            DrawWireTriangle(centre, radius, kIcosahedron[face[0]], kIcosahedron[face[1]], kIcosahedron[face[2]], 1);
-    }
-    ResetColour(gl, renderer);
+    SetColour(gl, colour);
+    for (const auto& face : kFaces)
+        DrawWireTriangle(centre, radius, kIcosahedron[face[0]], kIcosahedron[face[1]], kIcosahedron[face[2]], 1);
+    gl.LineWidth(1);
+    gl.Disable(GL_COLOR_MATERIAL);
     gl.PopMatrix();
+    if (lightsMask != 0) gl.Enable(GL_LIGHTING);
+    ResetColour(gl, renderer);
 }
 
 void Halcyon3D::DrawDebugBox(const float centre[3], const float a[3], const float b[3], const float c[3],
                              std::uint32_t colour, std::int16_t lineWidth) {
     const Gl3dEntryPoints& gl = Gl3d();
     if (!gl.core) return;
+    TexturingOff(gl, renderer);
+    gl.Disable(GL_BLEND);
+    gl.Enable(GL_COLOR_MATERIAL);
+    gl.LineWidth(static_cast<float>(lineWidth));
     gl.PushMatrix();
-    {
-        SavedDrawState saved(gl);
-        gl.Disable(GL_BLEND);
-        gl.LineWidth(static_cast<float>(lineWidth));
-        SetColour(gl, colour);
-        // Corner P = centre - a - b - c; the other corners add 2a, 2b, 2c.
-        float corner[8][3];
-        for (int k = 0; k < 8; ++k)
-            for (int i = 0; i < 3; ++i)
-                corner[k][i] = centre[i] - a[i] - b[i] - c[i] + ((k & 1) ? 2 * a[i] : 0) +
-                               ((k & 2) ? 2 * b[i] : 0) + ((k & 4) ? 2 * c[i] : 0);
-        // P, P+A, P+B, P+C, P+A+B, P+A+C, P+B+C, P+A+B+C as corners 0, 1, 2, 4, 3, 5, 6, 7.
-        const int edges[12][2] = {{0, 1}, {0, 2}, {0, 4}, {1, 3}, {1, 5}, {3, 2},
-                                  {3, 7}, {7, 6}, {7, 5}, {6, 4}, {6, 2}, {4, 5}};
-        gl.Begin(GL_LINES);
-        for (const auto& e : edges) {
-            gl.Vertex3fv(corner[e[0]]);
-            gl.Vertex3fv(corner[e[1]]);
-        }
-        gl.End();
+    SetColour(gl, colour);
+    if (lightsMask != 0) gl.Disable(GL_LIGHTING);
+    // Corner P = centre - a - b - c; the other corners add 2a, 2b, 2c.
+    float corner[8][3];
+    for (int k = 0; k < 8; ++k)
+        for (int i = 0; i < 3; ++i)
+            corner[k][i] = centre[i] - a[i] - b[i] - c[i] + ((k & 1) ? 2 * a[i] : 0) + ((k & 2) ? 2 * b[i] : 0) +
+                           ((k & 4) ? 2 * c[i] : 0);
+    // P, P+A, P+B, P+C, P+A+B, P+A+C, P+B+C, P+A+B+C as corners 0, 1, 2, 4, 3, 5, 6, 7.
+    const int edges[12][2] = {{0, 1}, {0, 2}, {0, 4}, {1, 3}, {1, 5}, {3, 2},
+                              {3, 7}, {7, 6}, {7, 5}, {6, 4}, {6, 2}, {4, 5}};
+    gl.Begin(GL_LINES);
+    for (const auto& e : edges) {
+        gl.Vertex3fv(corner[e[0]]);
+        gl.Vertex3fv(corner[e[1]]);
     }
-    ResetColour(gl, renderer);
+    gl.End();
+    gl.LineWidth(1);
+    gl.Disable(GL_COLOR_MATERIAL);
     gl.PopMatrix();
+    if (lightsMask != 0) gl.Enable(GL_LIGHTING);
+    ResetColour(gl, renderer);
 }
 
 void Halcyon3D::DrawAxes(float x, float y, float z) {
@@ -190,25 +168,31 @@ void Halcyon3D::DrawAxes(float x, float y, float z) {
     if (!gl.core) return;
     gl.PushMatrix();
     gl.LoadMatrixf(viewMatrix);
-    {
-        SavedDrawState saved(gl);
-        gl.Enable(GL_LINE_SMOOTH);
-        gl.Translatef(x, y, z);
-        gl.Scalef(20, 20, 20);
-        static const float kArrows[3][8][3] = {
-            {{0, 0, 0}, {1, 0, 0}, {0.75f, 0.25f, 0}, {0.75f, -0.25f, 0}, {1, 0, 0}, {0.75f, 0, 0.25f},
-             {0.75f, 0, -0.25f}, {1, 0, 0}},
-            {{0, 0, 0}, {0, 1, 0}, {0, 0.75f, 0.25f}, {0, 0.75f, -0.25f}, {0, 1, 0}, {0.25f, 0.75f, 0},
-             {-0.25f, 0.75f, 0}, {0, 1, 0}},
-            {{0, 0, 0}, {0, 0, 1}, {0.25f, 0, 0.75f}, {-0.25f, 0, 0.75f}, {0, 0, 1}, {0, 0.25f, 0.75f},
-             {0, -0.25f, 0.75f}, {0, 0, 1}}};
-        for (int k = 0; k < 3; ++k) {
-            gl.Color3f(k == 0 ? 1.0f : 0.0f, k == 1 ? 1.0f : 0.0f, k == 2 ? 1.0f : 0.0f);
-            gl.Begin(GL_LINE_STRIP);
-            for (const auto& v : kArrows[k]) gl.Vertex3fv(v);
-            gl.End();
-        }
+    gl.Enable(GL_COLOR_MATERIAL);
+    gl.Enable(GL_LINE_SMOOTH);
+    // Texturing goes off only while a sprite is bound, and comes back after.
+    const bool textured = renderer != nullptr && renderer->boundSpriteA >= 0;
+    if (textured) gl.Disable(GL_TEXTURE_2D);
+    if (lightsMask != 0) gl.Disable(GL_LIGHTING);
+    gl.Translatef(x, y, z);
+    gl.Scalef(20, 20, 20);
+    static const float kArrows[3][8][3] = {
+        {{0, 0, 0}, {1, 0, 0}, {0.75f, 0.25f, 0}, {0.75f, -0.25f, 0}, {1, 0, 0}, {0.75f, 0, 0.25f},
+         {0.75f, 0, -0.25f}, {1, 0, 0}},
+        {{0, 0, 0}, {0, 1, 0}, {0, 0.75f, 0.25f}, {0, 0.75f, -0.25f}, {0, 1, 0}, {0.25f, 0.75f, 0},
+         {-0.25f, 0.75f, 0}, {0, 1, 0}},
+        {{0, 0, 0}, {0, 0, 1}, {0.25f, 0, 0.75f}, {-0.25f, 0, 0.75f}, {0, 0, 1}, {0, 0.25f, 0.75f},
+         {0, -0.25f, 0.75f}, {0, 0, 1}}};
+    for (int k = 0; k < 3; ++k) {
+        gl.Color3f(k == 0 ? 1.0f : 0.0f, k == 1 ? 1.0f : 0.0f, k == 2 ? 1.0f : 0.0f);
+        gl.Begin(GL_LINE_STRIP);
+        for (const auto& v : kArrows[k]) gl.Vertex3fv(v);
+        gl.End();
     }
+    if (lightsMask != 0) gl.Enable(GL_LIGHTING);
+    gl.Disable(GL_LINE_SMOOTH);
+    gl.Disable(GL_COLOR_MATERIAL);
+    if (textured) gl.Enable(GL_TEXTURE_2D);
     ResetColour(gl, renderer);
     gl.PopMatrix();
 }

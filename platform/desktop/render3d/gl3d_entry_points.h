@@ -117,4 +117,8 @@ const Gl3dEntryPoints& Gl3d();
 // Makes `table` the one in force (a test's recorder); null returns to the context's.
 void InstallGl3dEntryPoints(const Gl3dEntryPoints* table);
 
+// Set at start; cleared when shader loading on a driver without shader objects has
+// handed "No OpenGL 2.0 Shader Support" to a logger: the message is given once per run.
+extern bool shaderSupportNoticePending;
+
 }  // namespace corvane

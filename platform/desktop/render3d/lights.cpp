@@ -2,22 +2,10 @@
 #include <cmath>
 
 #include "gfx3d/halcyon3d.h"
+#include "gfx3d/vector3.h"
 #include "platform/desktop/render3d/gl3d_entry_points.h"
 
 namespace corvane {
-
-namespace {
-
-// Divided by its length when its squared length is above 1e-7; else as it stands.
-void NormaliseIfLong(float v[3]) {
-    const float squared = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-    if (static_cast<double>(squared) > 1e-7) {
-        const float length = std::sqrt(squared);
-        for (int i = 0; i < 3; ++i) v[i] /= length;
-    }
-}
-
-}  // namespace
 
 void Halcyon3D::SetLight(std::int32_t n, std::uint32_t colour, float x, float y, float z, float dx, float dy, float dz,
                          float cutoff, bool debug) {
@@ -30,10 +18,10 @@ void Halcyon3D::SetLight(std::int32_t n, std::uint32_t colour, float x, float y,
         effectLightPosition[0] = x, effectLightPosition[1] = y, effectLightPosition[2] = z;
         effectLightColour[0] = red, effectLightColour[1] = green, effectLightColour[2] = blue;
         if (n == -3) {
-            effectMode = 3;
+            effectMode = kEffectShadow;
             SetShadowPass(on ? 1 : 0);
         } else {
-            effectMode = n == -1 ? 1 : 2;
+            effectMode = n == -1 ? kEffectBump : kEffectRamp;
         }
         return;
     }

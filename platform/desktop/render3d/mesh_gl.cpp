@@ -17,11 +17,10 @@ void MeshObjectX::ReleaseGlNames() {
     rampTexture = 0;
 }
 
-void MeshObjectX::ReleaseStaticBuffer() {
-    const Gl3dEntryPoints& gl = Gl3d();
-    if (gl.vertexBuffers && staticBuffer != 0) gl.DeleteBuffersARB(1, &staticBuffer);
-    staticBuffer = 0;
-}
+// The static buffer keeps frame 0 as it was uploaded at its first draw until Clear: the
+// GL holds its own copy of the vertices, and every path that changes how many vertices
+// frame 0 has (building, loading) clears the surface first.
+void MeshObjectX::TrianglesRebuilt() {}
 
 void ReleaseTextureNames(const std::uint32_t* names, std::int32_t count) {
     const Gl3dEntryPoints& gl = Gl3d();

@@ -4,6 +4,7 @@
 
 #include "gfx2d/opengl_halcyon.h"
 #include "gfx3d/halcyon3d.h"
+#include "gfx3d/vector3.h"
 #include "platform/desktop/render3d/gl3d_entry_points.h"
 
 namespace corvane {
@@ -14,17 +15,19 @@ void Halcyon3D::DrawOutline(MeshObjectX& surface, const MeshFrame& lead) {
     UpdateTransform();
     const float* m = CurrentTransform().matrix;
     // The camera in the surface's space, as the effect light is carried there.
-    const float d[3] = {cameraEye[0] - m[12], cameraEye[1] - m[13], cameraEye[2] - m[14]};
     float eye[3];
-    for (int i = 0; i < 3; ++i) eye[i] = m[i * 4] * d[0] + m[i * 4 + 1] * d[1] + m[i * 4 + 2] * d[2];
+    RigidInverseTransform(m, cameraEye, eye);
     const float to[3] = {eye[0] - lead.centre[0], eye[1] - lead.centre[1], eye[2] - lead.centre[2]};
     const float squared = to[0] * to[0] + to[1] * to[1] + to[2] * to[2];
     const float dist = static_cast<double>(squared) > 1e-7 ? std::sqrt(squared) : 0.0f;
     float k = dist * viewTangent * 0.003f;
-    // The entry's matrix already holds its parents': its scale is divided out once.
-    const bool identity = m[0] == 1 && m[1] == 0 && m[2] == 0 && m[4] == 0 && m[5] == 1 && m[6] == 0 &&
-                          m[8] == 0 && m[9] == 0 && m[10] == 1;
-    if (!identity) {
+    // Once per stack level, 0 to the current index: every pass reads the current entry,
+    // so its scale divides k as many times as the stack is deep.
+    for (std::int32_t level = 0; level <= transformIndex; ++level) {
+        UpdateTransform();
+        const bool identity = m[0] == 1 && m[1] == 0 && m[2] == 0 && m[4] == 0 && m[5] == 1 && m[6] == 0 &&
+                              m[8] == 0 && m[9] == 0 && m[10] == 1;
+        if (identity) continue;
         float mean = 0;
         for (int col = 0; col < 3; ++col)
             mean += std::sqrt(m[col * 4] * m[col * 4] + m[col * 4 + 1] * m[col * 4 + 1] +
@@ -68,7 +71,7 @@ void Halcyon3D::DrawOutline(MeshObjectX& surface, const MeshFrame& lead) {
     renderer->BindTextures(renderer->boundSpriteA, renderer->boundSpriteB, renderer->boundSecondTexture, nullptr);
     SetCullMode(culling);
     if (gl.vertexBuffers) gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-    if (lightsMask != 0) gl.Enable(GL_LIGHTING);
+    // Lighting stays off: the next SetLight that turns a GL light on enables it again.
 }
 
 }  // namespace corvane

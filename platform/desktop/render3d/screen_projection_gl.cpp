@@ -1,6 +1,4 @@
 // The projections with the viewport and matrices that the GL holds now.
-#include "core/runtime_state.h"
-#include "gfx2d/opengl_halcyon.h"
 #include "gfx3d/screen_projection.h"
 #include "platform/desktop/render3d/gl3d_entry_points.h"
 
@@ -14,8 +12,6 @@ bool ReadProjectionState(ProjectionState& s) {
     gl.GetIntegerv(GL_VIEWPORT, s.viewport);
     gl.GetFloatv(GL_PROJECTION_MATRIX, s.projection);
     gl.GetFloatv(GL_MODELVIEW_MATRIX, s.modelview);
-    // Without a renderer the viewport's top edge stands for the screen's.
-    s.screenHeight = runtime.renderer != nullptr ? runtime.renderer->height : s.viewport[1] + s.viewport[3];
     return true;
 }
 

@@ -10,10 +10,9 @@
 
 namespace corvane {
 
-namespace {
+bool shaderSupportNoticePending = true;
 
-// Cleared once the missing-support message has been given: once per run.
-bool missingSupportUntold = true;
+namespace {
 
 // The whole file as text; false when it cannot be opened or read whole.
 bool ReadWholeFile(const char* name, std::string& text) {
@@ -62,15 +61,14 @@ std::uint8_t Halcyon3D::LoadShader(std::uint32_t slot, const char* vertexFile, c
     if (slot >= kShaderSlotCount) return 0;
     const Gl3dEntryPoints& gl = Gl3d();
     if (!gl.shaderObjects) {
-        if (logger != nullptr && missingSupportUntold) {
-            missingSupportUntold = false;
+        if (logger != nullptr && shaderSupportNoticePending) {
+            shaderSupportNoticePending = false;
             logger("No OpenGL 2.0 Shader Support");
         }
         return 0;
     }
     DeleteShaderSlot(slot);
     ShaderSlot& s = shaderSlots[slot];
-    bool everyFileRead = true;
     const struct {
         const char* name;
         GLenum kind;
@@ -80,11 +78,8 @@ std::uint8_t Halcyon3D::LoadShader(std::uint32_t slot, const char* vertexFile, c
     for (const auto& stage : stages) {
         if (stage.name == nullptr || stage.name[0] == '\0') continue;  // no such stage
         std::string text;
-        if (!ReadWholeFile(stage.name, text)) {
-            everyFileRead = false;
-            if (logger != nullptr) logger((std::string("Cannot read shader file: ") + stage.name).c_str());
-            continue;
-        }
+        // A file that cannot be opened or read whole leaves its stage out, silently.
+        if (!ReadWholeFile(stage.name, text)) continue;
         const GLhandleARB object = gl.CreateShaderObjectARB(stage.kind);
         *stage.object = object;
         const GLcharARB* source = text.c_str();
@@ -97,8 +92,7 @@ std::uint8_t Halcyon3D::LoadShader(std::uint32_t slot, const char* vertexFile, c
     if (s.vertexShader != 0) gl.AttachObjectARB(s.program, s.vertexShader);
     if (s.fragmentShader != 0) gl.AttachObjectARB(s.program, s.fragmentShader);
     gl.LinkProgramARB(s.program);
-    const std::uint8_t linked = CheckShaderObjectStatus(s.program, 0, logger);
-    return linked && everyFileRead ? 1 : 0;
+    return CheckShaderObjectStatus(s.program, 0, logger);
 }
 
 void Halcyon3D::SetShaderFloat(const char* name, float value) {

@@ -20,15 +20,11 @@ void Halcyon3D::SetShadowPass(std::uint8_t on) {
         return;
     }
     // An effect light left in shadow mode would reopen the pass at its next draw.
-    if (effectLightOn && effectMode == 3) effectLightOn = 0;
+    if (effectLightOn && effectMode == kEffectShadow) effectLightOn = 0;
     gl.CullFace(GL_BACK);
     gl.DepthMask(GL_TRUE);
     gl.DepthFunc(GL_LEQUAL);
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    GLint viewport[4] = {};
-    gl.GetIntegerv(GL_VIEWPORT, viewport);
-    const std::int32_t saved[4] = {renderer->viewportX, renderer->viewportY, renderer->viewportWidth,
-                                   renderer->viewportHeight};
     gl.MatrixMode(GL_PROJECTION);
     gl.PushMatrix();
     gl.MatrixMode(GL_MODELVIEW);
@@ -61,12 +57,7 @@ void Halcyon3D::SetShadowPass(std::uint8_t on) {
     gl.PopMatrix();
     gl.MatrixMode(GL_MODELVIEW);
     gl.PopMatrix();
-    // The viewport that was in force comes back, in GL and in the renderer.
-    gl.Viewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-    renderer->viewportX = saved[0];
-    renderer->viewportY = saved[1];
-    renderer->viewportWidth = saved[2];
-    renderer->viewportHeight = saved[3];
+    // The viewport stays as SetViewport2D left it: the whole screen.
     gl.ShadeModel(GL_SMOOTH);
     gl.DepthFunc(GL_LESS);
     gl.Enable(GL_DEPTH_TEST);

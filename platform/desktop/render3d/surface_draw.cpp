@@ -7,6 +7,7 @@
 #include "core/convert.h"
 #include "gfx2d/opengl_halcyon.h"
 #include "gfx3d/halcyon3d.h"
+#include "gfx3d/vector3.h"
 #include "platform/desktop/render3d/gl3d_entry_points.h"
 
 namespace corvane {
@@ -54,7 +55,8 @@ FramePair ChooseFrames(std::int32_t frameA, std::int32_t frameB, float fraction,
 }
 
 // Whether the lead frame's sphere, under the current transform, is outside the view.
-// The radius grows with the largest axis scale, so that no visible part is dropped.
+// The radius is scaled by the smallest axis scale: a surface stretched along one axis
+// is culled by its sphere at its narrowest.
 bool OutsideView(const Halcyon3D& engine, const MeshFrame& frame, const float m[16]) {
     const float* c = frame.centre;
     const float x = m[0] * c[0] + m[4] * c[1] + m[8] * c[2] + m[12];
@@ -64,11 +66,10 @@ bool OutsideView(const Halcyon3D& engine, const MeshFrame& frame, const float m[
     const bool identity = m[0] == 1 && m[1] == 0 && m[2] == 0 && m[4] == 0 && m[5] == 1 && m[6] == 0 &&
                           m[8] == 0 && m[9] == 0 && m[10] == 1;
     if (!identity) {
-        scale = 0;
         for (int col = 0; col < 3; ++col) {
             const float* v = m + col * 4;
             const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-            if (length > scale) scale = length;
+            if (col == 0 || length < scale) scale = length;
         }
     }
     return !engine.SphereInFrustum(x, y, z, frame.radius * scale);
@@ -84,7 +85,7 @@ std::uint32_t ResolveTexture(const OpenGLHalcyon& renderer, std::int32_t number,
 // The effect light's values for one vertex: the tangent-space light vector of bump
 // shading, or the ramp coordinates of ramp shading in the first two bitangent floats.
 struct EffectValues {
-    std::uint8_t mode = 0;  // 0 none, 1 bump, 2 ramp
+    std::uint8_t mode = kEffectNone;  // or bump or ramp
     float light[3] = {};    // in the surface's own space
     float rowStep = 0;
 };
@@ -92,24 +93,17 @@ struct EffectValues {
 void ApplyEffect(const EffectValues& effect, const RenderVertex& base, RenderVertex& out) {
     float l[3] = {effect.light[0] - out.position[0], effect.light[1] - out.position[1],
                   effect.light[2] - out.position[2]};
-    auto normalise = [](float v[3]) {
-        const float squared = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-        if (static_cast<double>(squared) > 1e-7) {
-            const float length = std::sqrt(squared);
-            for (int i = 0; i < 3; ++i) v[i] /= length;
-        }
-    };
-    normalise(l);
+    NormaliseIfLong(l);
     auto dot = [](const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
-    if (effect.mode == 1) {
+    if (effect.mode == kEffectBump) {
         out.lightVector[0] = dot(base.tangent, l) * 0.5f + 0.5f;
         out.lightVector[1] = dot(base.bitangent, l) * 0.5f + 0.5f;
         out.lightVector[2] = dot(out.normal, l) * 0.5f + 0.5f;
-    } else if (effect.mode == 2) {
+    } else if (effect.mode == kEffectRamp) {
         const float t = (static_cast<float>(out.colourIndex) + 0.5f) * effect.rowStep;
         float d[3] = {out.position[0] - out.normal[0], out.position[1] - out.normal[1],
                       out.position[2] - out.normal[2]};
-        normalise(d);
+        NormaliseIfLong(d);
         float sCoord = dot(l, d);
         sCoord = sCoord < 0.05f ? 0.05f : (sCoord > 0.95f ? 0.95f : sCoord);
         out.bitangent[0] = sCoord;
@@ -136,17 +130,134 @@ void FillDrawBuffer(MeshObjectX& surface, const FramePair& pair, const float off
         } else {
             out = s;
         }
-        if (effect.mode != 0) ApplyEffect(effect, s, out);
+        if (effect.mode != kEffectNone) ApplyEffect(effect, s, out);
         out.u = s.u + offset[0];
         out.v = s.v + offset[1];
     }
 }
 
-// A point carried into the space of the column-major matrix m as for a rigid motion:
-// the transposed 3 x 3 part applied to the point less m's translation.
-void RigidInverse(const float m[16], const float p[3], float out[3]) {
-    const float d[3] = {p[0] - m[12], p[1] - m[13], p[2] - m[14]};
-    for (int i = 0; i < 3; ++i) out[i] = m[i * 4] * d[0] + m[i * 4 + 1] * d[1] + m[i * 4 + 2] * d[2];
+
+// Normals, tangents, edge neighbours and the ramp texture that an effect needs, each
+// made once per surface.
+void PrepareEffect(MeshObjectX& surface, std::uint8_t mode, std::int32_t normalMode) {
+    if (mode == kEffectRamp) {
+        surface.ComputeNormals(true, false, false);
+        surface.BuildRampTexture();
+    } else if (mode == kEffectBump) {
+        surface.ComputeNormals(true, normalMode == 2, true);
+    } else if (mode == kEffectShadow) {
+        surface.ComputeNormals(true, false, false);
+        surface.BuildEdgeNeighbours();
+    }
+}
+
+// Where the vertex arrays point: into the vertices themselves, or (base null) at
+// offsets into the bound vertex buffer.
+struct VertexArrays {
+    const char* base = nullptr;
+    // Computed as integers: pointer arithmetic on null is undefined.
+    const void* At(std::size_t offset) const {
+        return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(base) + offset);
+    }
+};
+
+// With vertex buffers, the static buffer (frame 0 drawn straight, uploaded once) or
+// the stream buffer (uploaded on every draw) is bound, made on its first use.
+VertexArrays BindVertexSource(const Gl3dEntryPoints& gl, MeshObjectX& surface, const GrowArray<RenderVertex>& source,
+                              bool useStatic) {
+    if (!gl.vertexBuffers) return {reinterpret_cast<const char*>(source.data)};
+    std::uint32_t& name = useStatic ? surface.staticBuffer : surface.streamBuffer;
+    const GLsizeiptrARB bytes = static_cast<GLsizeiptrARB>(source.count) * kStride;
+    if (name == 0) {
+        gl.GenBuffersARB(1, &name);
+        gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, name);
+        gl.BufferDataARB(GL_ARRAY_BUFFER_ARB, bytes, source.data, useStatic ? GL_STATIC_DRAW_ARB : GL_STREAM_DRAW_ARB);
+    } else {
+        gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, name);
+        if (!useStatic) gl.BufferDataARB(GL_ARRAY_BUFFER_ARB, bytes, source.data, GL_STREAM_DRAW_ARB);
+    }
+    return {};
+}
+
+// The texture units that received a texture-coordinate array.
+struct CoordinateUnits {
+    bool unit0 = false;
+    bool unit1 = false;
+};
+
+void TextureCoordinates(const Gl3dEntryPoints& gl, const VertexArrays& arrays, std::size_t offset) {
+    gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl.TexCoordPointer(2, GL_FLOAT, kStride, arrays.At(offset));
+}
+
+// Bump shading: unit 0 combines the light vector (as the colour) with the normal map
+// by a dot product; unit 1 modulates the picture. The units hold what the renderer
+// bound.
+CoordinateUnits SetUpBumpUnits(const Gl3dEntryPoints& gl, const VertexArrays& arrays) {
+    gl.ActiveTextureARB(GL_TEXTURE1_ARB);
+    gl.ClientActiveTextureARB(GL_TEXTURE1_ARB);
+    gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    TextureCoordinates(gl, arrays, offsetof(RenderVertex, u));
+    gl.ActiveTextureARB(GL_TEXTURE0_ARB);
+    gl.ClientActiveTextureARB(GL_TEXTURE0_ARB);
+    gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
+    gl.TexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_DOT3_RGB_EXT);
+    gl.TexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_PRIMARY_COLOR_ARB);
+    gl.TexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, GL_SRC_COLOR);
+    gl.TexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_TEXTURE);
+    gl.TexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_ARB, GL_SRC_COLOR);
+    TextureCoordinates(gl, arrays, offsetof(RenderVertex, u));
+    gl.EnableClientState(GL_COLOR_ARRAY);
+    gl.ColorPointer(3, GL_FLOAT, kStride, arrays.At(offsetof(RenderVertex, lightVector)));
+    return {true, true};
+}
+
+// Ramp shading: unit 1 shades by the surface's ramp texture, unit 0 carries the
+// renderer's picture A when there is one.
+CoordinateUnits SetUpRampUnits(const Gl3dEntryPoints& gl, OpenGLHalcyon& renderer, const MeshObjectX& surface,
+                               const VertexArrays& arrays, const std::uint32_t* textureTable) {
+    CoordinateUnits units;
+    gl.ActiveTextureARB(GL_TEXTURE1_ARB);
+    gl.ClientActiveTextureARB(GL_TEXTURE1_ARB);
+    gl.BindTexture(GL_TEXTURE_2D, surface.rampTexture);
+    gl.Enable(GL_TEXTURE_2D);
+    renderer.textureUnit1Off = 0;
+    gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    TextureCoordinates(gl, arrays, offsetof(RenderVertex, bitangent));
+    units.unit1 = true;
+    gl.ActiveTextureARB(GL_TEXTURE0_ARB);
+    gl.ClientActiveTextureARB(GL_TEXTURE0_ARB);
+    gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    if (renderer.boundSpriteA >= 0) {
+        gl.Enable(GL_TEXTURE_2D);
+        gl.BindTexture(GL_TEXTURE_2D, ResolveTexture(renderer, renderer.boundSpriteA, textureTable));
+        TextureCoordinates(gl, arrays, offsetof(RenderVertex, u));
+        units.unit0 = true;
+    }
+    return units;
+}
+
+// No effect (or no second unit to give it): picture A on unit 0 and, with a second
+// unit, picture B on unit 1.
+CoordinateUnits SetUpPlainUnits(const Gl3dEntryPoints& gl, const OpenGLHalcyon& renderer, const VertexArrays& arrays,
+                                const std::uint32_t* textureTable) {
+    CoordinateUnits units;
+    if (renderer.boundSpriteA < 0) return units;
+    if (renderer.boundSpriteB >= 0 && gl.multitexture) {
+        gl.ActiveTextureARB(GL_TEXTURE1_ARB);
+        gl.ClientActiveTextureARB(GL_TEXTURE1_ARB);
+        gl.BindTexture(GL_TEXTURE_2D, ResolveTexture(renderer, renderer.boundSpriteB, textureTable));
+        TextureCoordinates(gl, arrays, offsetof(RenderVertex, u));
+        units.unit1 = true;
+    }
+    if (gl.multitexture) {
+        gl.ActiveTextureARB(GL_TEXTURE0_ARB);
+        gl.ClientActiveTextureARB(GL_TEXTURE0_ARB);
+    }
+    gl.BindTexture(GL_TEXTURE_2D, ResolveTexture(renderer, renderer.boundSpriteA, textureTable));
+    TextureCoordinates(gl, arrays, offsetof(RenderVertex, u));
+    units.unit0 = true;
+    return units;
 }
 
 }  // namespace
@@ -188,22 +299,14 @@ void Halcyon3D::DrawSurface(MeshObjectX& surface, std::int32_t frameA, std::int3
 
     const float alpha = renderer->drawAlpha;
     gl.Color4f(1, 1, 1, alpha);
-    const std::uint8_t mode = effectLightOn ? effectMode : 0;
-    if (mode == 2) {
-        surface.ComputeNormals(true, false, false);
-        surface.BuildRampTexture();
-    } else if (mode == 1) {
-        surface.ComputeNormals(true, normalMode == 2, true);
-    } else if (mode == 3) {
-        surface.ComputeNormals(true, false, false);
-        surface.BuildEdgeNeighbours();
-    }
+    const std::uint8_t mode = effectLightOn ? effectMode : kEffectNone;
+    PrepareEffect(surface, mode, normalMode);
     if (surface.drawBuffer.count == 0) surface.Compile();
 
     EffectValues effect;
-    if (mode != 0) {
-        RigidInverse(matrix, effectLightPosition, effect.light);
-        if (mode == 3) {
+    if (mode != kEffectNone) {
+        RigidInverseTransform(matrix, effectLightPosition, effect.light);
+        if (mode == kEffectShadow) {
             // Only the lead frame's shadow volume is drawn.
             gl.PushMatrix();
             UpdateTransform();
@@ -219,105 +322,30 @@ void Halcyon3D::DrawSurface(MeshObjectX& surface, std::int32_t frameA, std::int3
     }
 
     // Straight from the frame when nothing moves the vertices; else through the draw buffer.
-    const bool direct = mode == 0 && pair.weight == 0 && textureOffset[0] == 0 && textureOffset[1] == 0;
+    const bool direct = mode == kEffectNone && pair.weight == 0 && textureOffset[0] == 0 && textureOffset[1] == 0;
     const GrowArray<RenderVertex>& source = direct ? surface.frames[pair.base].triangles : surface.drawBuffer;
     if (!direct) FillDrawBuffer(surface, pair, textureOffset, effect);
     const std::int32_t count = source.count;
     if (count == 0) return;
 
-    const char* base = reinterpret_cast<const char*>(source.data);
-    if (gl.vertexBuffers) {
-        const bool useStatic = direct && pair.base == 0;
-        std::uint32_t& name = useStatic ? surface.staticBuffer : surface.streamBuffer;
-        const GLsizeiptrARB bytes = static_cast<GLsizeiptrARB>(count) * kStride;
-        if (name == 0) {
-            gl.GenBuffersARB(1, &name);
-            gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, name);
-            gl.BufferDataARB(GL_ARRAY_BUFFER_ARB, bytes, source.data,
-                             useStatic ? GL_STATIC_DRAW_ARB : GL_STREAM_DRAW_ARB);
-        } else {
-            gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, name);
-            if (!useStatic) gl.BufferDataARB(GL_ARRAY_BUFFER_ARB, bytes, source.data, GL_STREAM_DRAW_ARB);
-        }
-        base = nullptr;  // offsets into the bound buffer
-    }
-    // With a bound buffer the "pointers" are offsets from 0: computed as integers, since
-    // pointer arithmetic on null is undefined.
-    auto at = [base](std::size_t offset) {
-        return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(base) + offset);
-    };
-
+    const VertexArrays arrays = BindVertexSource(gl, surface, source, direct && pair.base == 0);
     gl.EnableClientState(GL_VERTEX_ARRAY);
-    gl.VertexPointer(3, GL_FLOAT, kStride, at(offsetof(RenderVertex, position)));
+    gl.VertexPointer(3, GL_FLOAT, kStride, arrays.At(offsetof(RenderVertex, position)));
 
-    const std::int32_t spriteA = renderer->boundSpriteA;
-    const std::int32_t spriteB = renderer->boundSpriteB;
-    bool unit1Coordinates = false, unit0Coordinates = false;
-    const bool effectUnits = (mode == 1 || mode == 2) && gl.multitexture;
-    if (effectUnits && mode == 1) {
-        // Bump: unit 0 combines the light vector (as the colour) with the normal map by
-        // a dot product; unit 1 modulates the picture.
-        gl.ActiveTextureARB(GL_TEXTURE1_ARB);
-        gl.ClientActiveTextureARB(GL_TEXTURE1_ARB);
-        gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
-        gl.TexCoordPointer(2, GL_FLOAT, kStride, at(offsetof(RenderVertex, u)));
-        unit1Coordinates = true;
-        gl.ActiveTextureARB(GL_TEXTURE0_ARB);
-        gl.ClientActiveTextureARB(GL_TEXTURE0_ARB);
-        gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
-        gl.TexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_DOT3_RGB_EXT);
-        gl.TexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_PRIMARY_COLOR_ARB);
-        gl.TexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, GL_SRC_COLOR);
-        gl.TexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_TEXTURE);
-        gl.TexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_ARB, GL_SRC_COLOR);
-        gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
-        gl.TexCoordPointer(2, GL_FLOAT, kStride, at(offsetof(RenderVertex, u)));
-        unit0Coordinates = true;
-        gl.EnableClientState(GL_COLOR_ARRAY);
-        gl.ColorPointer(3, GL_FLOAT, kStride, at(offsetof(RenderVertex, lightVector)));
+    // The texture units: the effect's own set-up where the units can be chosen, else
+    // the plain one.
+    const bool effectUnits = (mode == kEffectBump || mode == kEffectRamp) && gl.multitexture;
+    CoordinateUnits units;
+    if (effectUnits && mode == kEffectBump) {
+        units = SetUpBumpUnits(gl, arrays);
     } else if (effectUnits) {
-        // Ramp: unit 1 shades by the ramp texture, unit 0 carries the picture.
-        gl.ActiveTextureARB(GL_TEXTURE1_ARB);
-        gl.ClientActiveTextureARB(GL_TEXTURE1_ARB);
-        gl.BindTexture(GL_TEXTURE_2D, surface.rampTexture);
-        gl.Enable(GL_TEXTURE_2D);
-        renderer->textureUnit1Off = 0;
-        gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
-        gl.TexCoordPointer(2, GL_FLOAT, kStride, at(offsetof(RenderVertex, bitangent)));
-        unit1Coordinates = true;
-        gl.ActiveTextureARB(GL_TEXTURE0_ARB);
-        gl.ClientActiveTextureARB(GL_TEXTURE0_ARB);
-        gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        if (spriteA >= 0) {
-            gl.Enable(GL_TEXTURE_2D);
-            gl.BindTexture(GL_TEXTURE_2D, ResolveTexture(*renderer, spriteA, textureTable));
-            gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
-            gl.TexCoordPointer(2, GL_FLOAT, kStride, at(offsetof(RenderVertex, u)));
-            unit0Coordinates = true;
-        }
-    } else if (spriteA >= 0) {
-        if (spriteB >= 0 && gl.multitexture) {
-            gl.ActiveTextureARB(GL_TEXTURE1_ARB);
-            gl.ClientActiveTextureARB(GL_TEXTURE1_ARB);
-            gl.BindTexture(GL_TEXTURE_2D, ResolveTexture(*renderer, spriteB, textureTable));
-            gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
-            gl.TexCoordPointer(2, GL_FLOAT, kStride, at(offsetof(RenderVertex, u)));
-            unit1Coordinates = true;
-        }
-        if (gl.multitexture) {
-            gl.ActiveTextureARB(GL_TEXTURE0_ARB);
-            gl.ClientActiveTextureARB(GL_TEXTURE0_ARB);
-        }
-        gl.BindTexture(GL_TEXTURE_2D, ResolveTexture(*renderer, spriteA, textureTable));
-        gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
-        gl.TexCoordPointer(2, GL_FLOAT, kStride, at(offsetof(RenderVertex, u)));
-        unit0Coordinates = true;
+        units = SetUpRampUnits(gl, *renderer, surface, arrays, textureTable);
+    } else {
+        units = SetUpPlainUnits(gl, *renderer, arrays, textureTable);
     }
     if (surface.hasVertexColours && !effectUnits) {
         gl.EnableClientState(GL_COLOR_ARRAY);
-        gl.ColorPointer(3, GL_FLOAT, kStride, at(offsetof(RenderVertex, red)));
+        gl.ColorPointer(3, GL_FLOAT, kStride, arrays.At(offsetof(RenderVertex, red)));
     }
 
     gl.Enable(GL_COLOR_MATERIAL);
@@ -327,7 +355,7 @@ void Halcyon3D::DrawSurface(MeshObjectX& surface, std::int32_t frameA, std::int3
 
     if (lightsMask != 0 || sphereMapping) {
         gl.EnableClientState(GL_NORMAL_ARRAY);
-        gl.NormalPointer(GL_FLOAT, kStride, at(offsetof(RenderVertex, normal)));
+        gl.NormalPointer(GL_FLOAT, kStride, arrays.At(offsetof(RenderVertex, normal)));
     }
     if (sphereMapping) {
         gl.TexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
@@ -345,15 +373,15 @@ void Halcyon3D::DrawSurface(MeshObjectX& surface, std::int32_t frameA, std::int3
     gl.DisableClientState(GL_VERTEX_ARRAY);
     gl.DisableClientState(GL_COLOR_ARRAY);
     gl.DisableClientState(GL_NORMAL_ARRAY);
-    if (unit1Coordinates) {
+    if (units.unit1) {
         gl.ClientActiveTextureARB(GL_TEXTURE1_ARB);
         gl.DisableClientState(GL_TEXTURE_COORD_ARRAY);
         gl.ClientActiveTextureARB(GL_TEXTURE0_ARB);
     }
-    if (unit0Coordinates) gl.DisableClientState(GL_TEXTURE_COORD_ARRAY);
+    if (units.unit0) gl.DisableClientState(GL_TEXTURE_COORD_ARRAY);
     if (gl.vertexBuffers) gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
 
-    if (mode == 2 && cullMode != 0) DrawOutline(surface, surface.frames[pair.lead]);
+    if (mode == kEffectRamp && cullMode != 0) DrawOutline(surface, surface.frames[pair.lead]);
 
     if (gl.multitexture) {
         gl.ActiveTextureARB(GL_TEXTURE1_ARB);

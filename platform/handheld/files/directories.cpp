@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "files/file_channels.h"
+#include "files/text_file_io.h"
 #include "platform/handheld/files/no_case_name.h"
 
 namespace corvane {
@@ -37,11 +39,11 @@ bool SameFile(std::FILE* a, const char* b) {
 }
 
 // Copies the whole stream; false on a short read or write.
-bool CopyStream(std::FILE* from, std::FILE* to) {
+bool CopyStream(std::FILE* from, FileReplacement& to) {
     std::vector<char> block(kCopyBlock);
     for (;;) {
         const std::size_t n = std::fread(block.data(), 1, block.size(), from);
-        if (n > 0 && std::fwrite(block.data(), 1, n, to) != n) return false;
+        if (n > 0 && !to.Write(block.data(), n)) return false;
         if (n < block.size()) return !std::ferror(from);
     }
 }
@@ -55,19 +57,16 @@ void CopyFileContents(const RuntimeString& source, const RuntimeString& target) 
         std::fclose(from);
         return;
     }
-    // The copy goes to a name beside the target and replaces it only when whole,
-    // so a failed copy leaves the old target as it was.
-    const std::string temporary = std::string(target.CStr()) + ".copy~";
-    std::remove(temporary.c_str());
-    std::FILE* to = OpenForWritingNoCase(temporary.c_str(), "wb");
-    if (to == nullptr) {
-        std::fclose(from);
-        return;
-    }
-    const bool copied = CopyStream(from, to);
+    // The copy replaces the target (or its name in another case) only when whole, so
+    // a failed copy leaves the old target as it was.
+    FileReplacement to(target.CStr(), WriteNotice::Reported);
+    if (to.Opened() && CopyStream(from, to)) to.Commit();
     std::fclose(from);
-    const bool closed = std::fclose(to) == 0;
-    if (!copied || !closed || std::rename(temporary.c_str(), target.CStr()) != 0) std::remove(temporary.c_str());
+}
+
+std::int32_t IsDirectory(const char* path) {
+    struct stat st {};
+    return path != nullptr && ::stat(path, &st) == 0 && (st.st_mode & 0xF000) == 0x4000 ? 1 : 0;
 }
 
 double FileExists(const RuntimeString& name) {
@@ -90,5 +89,8 @@ double ChangeCurrentDirectory(const RuntimeString& folder) {
     std::printf("chdir(\"%s\") = %d\n", folder.CStr(), ok ? 1 : 0);
     return ok ? 1.0 : 0.0;
 }
+
+// As given: no case lookup, and the C library's remove (an empty folder goes too).
+void RemoveFile(const RuntimeString& fileName) { std::remove(fileName.CStr()); }
 
 }  // namespace corvane

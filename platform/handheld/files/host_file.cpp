@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/convert.h"
+
 #include "platform/handheld/files/no_case_name.h"
 
 namespace corvane::host {
@@ -134,5 +136,15 @@ bool DeleteFile(const char* name) {
     if (name == nullptr || *name == '\0') return false;
     return ::unlink(NativeFileName(name).c_str()) == 0;
 }
+
+// The console's conversion to an unsigned integer saturates: below 0 (and NaN) gives
+// 0, 2^32 and above all ones.
+std::uint32_t ChannelFieldBits(double value) {
+    if (!(value > 0.0)) return 0;
+    if (value >= 4294967295.0) return 0xFFFFFFFFu;
+    return static_cast<std::uint32_t>(TruncToInt64(value));
+}
+
+bool ChannelCountReadsNothing(double count) { return !(count >= 1.0); }
 
 }  // namespace corvane::host

@@ -1,5 +1,6 @@
 #include "platform/host_system.h"
 
+#include "platform/handheld/console/console_seam.h"
 #include "platform/handheld/console/console_sim.h"
 
 namespace corvane::host {
@@ -11,5 +12,8 @@ std::string TempPath() {
     if (path.empty() || path.back() != '/') path += '/';
     return path;
 }
+
+// The memory card may be pulled at any time: written files go to it at once.
+void FlushFileSystem() { console::RunShell("sync"); }
 
 }  // namespace corvane::host

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/host_file.h"
+
 namespace corvane {
 
 namespace {
@@ -70,16 +72,33 @@ int GetNoCaseName4Input(const char* name, char* out, std::size_t outCapacity) {
 
 std::FILE* OpenForWritingNoCase(const char* name, const char* mode) {
     if (name == nullptr || *name == '\0') return nullptr;
-    char found[kNoCasePathSize];
-    if (GetNoCaseName4Input(name, found, sizeof found) && std::strcmp(found, name) != 0)
-        return std::fopen(found, mode);
-    std::FILE* f = std::fopen(name, mode);
-    std::printf("ok, write mode - simply fopen now (%d)\n", f != nullptr ? 1 : 0);
+    bool otherCase = false;
+    const std::string target = host::WriteTargetName(name, &otherCase);
+    if (otherCase) return std::fopen(target.c_str(), mode);
+    std::FILE* f = std::fopen(target.c_str(), mode);
+    host::ReportNewFileCreation(f != nullptr);
     if (f == nullptr) {
-        f = std::fopen(name, mode);
-        if (f == nullptr) std::printf("can't write to file: %s\n", name);
+        f = std::fopen(target.c_str(), mode);
+        if (f == nullptr) host::ReportFileNotWritable(name);
     }
     return f;
 }
 
 }  // namespace corvane
+
+namespace corvane::host {
+
+std::string WriteTargetName(const char* name, bool* otherCase) {
+    if (otherCase) *otherCase = false;
+    const std::string native = NativeFileName(name);
+    char found[kNoCasePathSize];
+    if (native.empty() || !GetNoCaseName4Input(native.c_str(), found, sizeof found) || native == found) return native;
+    if (otherCase) *otherCase = true;
+    return found;
+}
+
+void ReportNewFileCreation(bool created) { std::printf("ok, write mode - simply fopen now (%d)\n", created ? 1 : 0); }
+
+void ReportFileNotWritable(const char* name) { std::printf("can't write to file: %s\n", name != nullptr ? name : ""); }
+
+}  // namespace corvane::host

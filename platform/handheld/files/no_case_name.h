@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 namespace corvane {
@@ -14,6 +15,10 @@ inline constexpr std::size_t kNoCasePathSize = 1024;
 // the name itself when it opens for reading, else the first entry of its folder
 // whose name equals the last component ignoring case. 0 when nothing is found.
 int GetNoCaseName4Input(const char* name, char* out, std::size_t outCapacity);
+
+// 1 when `path` names a directory (stat succeeds and the file type bits, mode &
+// 0xF000, are 0x4000), else 0. No command calls it.
+std::int32_t IsDirectory(const char* path);
 
 // Creates a file for writing (mode "wb" or "w+b"): an existing file whose name
 // differs only in case is reused, else the name is opened, with one retry.

@@ -13,14 +13,14 @@
 
 namespace corvane {
 
-double RunProgram(const RuntimeString& commandLine, double wait, double /*show*/, double& exitCode) {
+double RunProgram(RuntimeString& commandLine, double wait, double /*show*/, double& exitCode) {
     OpenGLHalcyon* r = runtime.renderer;
     const bool wasFullScreen = r != nullptr && r->fullScreen != 0;
     if (r) r->SetWindowedMode();
-    std::string command = commandLine.CStr();
-    // Without waiting the shell starts the program in the background.
-    if (wait == 0.0) command += " &";
-    exitCode = static_cast<double>(console::RunShell(command.c_str()));
+    // Without waiting the shell starts the program in the background; the ending is
+    // the caller's to see too.
+    if (wait == 0.0) commandLine += " &";
+    exitCode = static_cast<double>(console::RunShell(commandLine.CStr()));
     if (r && wasFullScreen) r->SetFullScreenMode();
     return 1.0;
 }

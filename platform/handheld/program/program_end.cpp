@@ -1,20 +1,18 @@
-// The handheld program's end: every runtime object released, the files saved and
-// flushed to the memory card, then the console's menu program takes over.
+// The handheld program's end: its steps of the shutdown, then the files saved and
+// flushed to the memory card, and the console's menu program takes over.
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
-#include "core/convert.h"
+#include "core/runtime_devices.h"
 #include "core/runtime_error.h"
 #include "core/runtime_state.h"
-#include "files/resource_container.h"
-#include "gfx2d/opengl_halcyon.h"
-#include "net/net_session.h"
 #include "platform/handheld/console/console_seam.h"
 #include "platform/handheld/files/file_flush.h"
 #include "platform/handheld/input/input_system.h"
 #include "platform/handheld/program/program_folder.h"
 #include "platform/handheld/sound/sound_device.h"
+#include "platform/program_life.h"
 
 namespace corvane {
 
@@ -32,33 +30,6 @@ bool ProgramEndStarted() { return endingProgram; }
 void AppendErrorLog(const char* line) {
     std::printf("%s\n", line != nullptr ? line : "NULL");
     std::fflush(stdout);
-}
-
-void ShutdownRuntime() {
-    std::printf("shutdown\n");
-    std::fflush(stdout);
-    StopMusic();
-    if (runtime.renderer) {
-        delete runtime.renderer;
-        runtime.renderer = nullptr;
-    }
-    if (runtime.input) {
-        delete runtime.input;
-        runtime.input = nullptr;
-    }
-    if (runtime.soundSlots) {
-        for (int i = kSoundSlotCount - 1; i >= 0; --i) runtime.soundSlots[i].Release();
-        delete[] runtime.soundSlots;
-        runtime.soundSlots = nullptr;
-    }
-    if (runtime.soundDevice) {
-        runtime.soundDevice->Close();
-        delete runtime.soundDevice;
-        runtime.soundDevice = nullptr;
-    }
-    ShutdownNetSession();
-    ReleaseResourceContainer(runtime.movieContainer);
-    ReleaseResourceContainer(runtime.generalContainer);
 }
 
 void EndProgram() {
@@ -101,3 +72,17 @@ void DebugOutput(const RuntimeString& text) {
 }
 
 }  // namespace corvane
+
+namespace corvane::platform {
+
+void BeginShutdown() {
+    std::printf("shutdown\n");
+    std::fflush(stdout);
+    StopMusic();
+}
+
+void ReleaseDevices() { ReleaseRuntimeDevices(runtime.input, runtime.soundDevice, runtime.soundSlots); }
+
+void CloseMainWindow() {}
+
+}  // namespace corvane::platform

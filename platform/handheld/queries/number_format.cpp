@@ -28,6 +28,21 @@ char* FormatGeneralNumber(double value, std::int32_t precision, char* buffer, st
     return buffer;
 }
 
+// The string conversions' form: ".0" (the number 0) becomes "0", and a "." that
+// ends the text goes.
+std::uint32_t WriteNumberText(double value, char* out) noexcept {
+    constexpr std::size_t kNumberTextBytes = 32;
+    FormatGeneralNumber(value, 10, out, kNumberTextBytes);
+    std::size_t n = std::strlen(out);
+    if (std::strcmp(out, ".0") == 0) {
+        std::memcpy(out, "0", 2);
+        n = 1;
+    } else if (n > 0 && out[n - 1] == '.') {
+        out[--n] = '\0';
+    }
+    return static_cast<std::uint32_t>(n);
+}
+
 RuntimeString FormatPlatformTime(std::int32_t year, std::int32_t month, std::int32_t day, std::int32_t hour,
                                  std::int32_t minute, std::int32_t second) {
     char text[64];

@@ -2,6 +2,7 @@
 // draw alpha work on the console display, and two queries only the handheld has.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "core/convert.h"
 #include "core/runtime_state.h"
@@ -12,6 +13,10 @@
 #include "platform/handheld/render/handheld_renderer.h"
 
 namespace corvane {
+
+void ReportSpriteFileMissing(const RuntimeString& fileName) {
+    std::printf("LOADSPRITE: failed to open file: %s\n", fileName.CStr());
+}
 
 void ClearScreenBlack() {
     OpenGLHalcyon* r = runtime.renderer;

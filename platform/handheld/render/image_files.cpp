@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "files/text_file_io.h"
 #include "gfx2d/image_writer.h"
 #include "gfx2d/opengl_halcyon.h"
 #include "platform/handheld/console_display.h"
@@ -127,14 +128,14 @@ std::uint8_t WriteSurfaceBmp(const Rgb565Surface& surface, const char* fileName)
     header[28] = 24;
     PutU32(header + 38, 10000);
     PutU32(header + 42, 10000);
-    // Written under a temporary name and renamed: a failed save keeps the old file.
-    const std::string temporary = std::string(fileName) + ".tmp";
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (f == nullptr) {
+    // Written beside the old file and renamed over it once whole: a failed save
+    // keeps the old picture.
+    FileReplacement f(fileName, WriteNotice::Reported);
+    if (!f.Opened()) {
         std::printf("can't open out file %s\n", fileName);
         return 0;
     }
-    bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
+    bool ok = f.Write(header, sizeof header);
     std::unique_ptr<std::uint8_t[]> row(new (std::nothrow) std::uint8_t[rowSize]());
     ok = ok && row != nullptr;
     for (std::int32_t r = surface.height - 1; ok && r >= 0; --r) {
@@ -145,14 +146,9 @@ std::uint8_t WriteSurfaceBmp(const Rgb565Surface& surface, const char* fileName)
             row[c * 3 + 1] = static_cast<std::uint8_t>(((p >> 5) & 0x3F) << 2);
             row[c * 3 + 2] = static_cast<std::uint8_t>((p >> 11) << 3);
         }
-        ok = std::fwrite(row.get(), 1, rowSize, f) == rowSize;
+        ok = f.Write(row.get(), rowSize);
     }
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok || std::rename(temporary.c_str(), fileName) != 0) {
-        std::remove(temporary.c_str());
-        return 0;
-    }
-    return 1;
+    return ok && f.Commit() ? 1 : 0;
 }
 
 }  // namespace corvane

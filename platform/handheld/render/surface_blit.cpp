@@ -1,6 +1,7 @@
 // Drawing surfaces into the back buffer and grabbing them back from it.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "platform/handheld/console_display.h"
 #include "platform/handheld/render/rgb565_surface.h"
@@ -94,8 +95,13 @@ void Rgb565Surface::GrabScreen(std::int32_t x1, std::int32_t y1, std::int32_t x2
     Release();
     const std::int64_t w = x1 > x2 ? static_cast<std::int64_t>(x1) - x2 : static_cast<std::int64_t>(x2) - x1;
     const std::int64_t h = y1 > y2 ? static_cast<std::int64_t>(y1) - y2 : static_cast<std::int64_t>(y2) - y1;
-    if (x1 + w < 0 || x1 >= d.viewportWidth || y1 + h < 0 || y1 >= d.viewportHeight || d.backBuffer == nullptr)
+    if (d.backBuffer == nullptr) return;
+    // Wholly outside the viewport: the size is kept, with no pixels to draw.
+    if (x1 + w < 0 || x1 >= d.viewportWidth || y1 + h < 0 || y1 >= d.viewportHeight) {
+        width = static_cast<std::int32_t>(std::min<std::int64_t>(w, std::numeric_limits<std::int32_t>::max()));
+        height = static_cast<std::int32_t>(std::min<std::int64_t>(h, std::numeric_limits<std::int32_t>::max()));
         return;
+    }
     const bool partly = x1 < 0 || x1 + w > d.viewportWidth || y1 < 0 || y1 + h > d.viewportHeight;
     key = ToRgb565(colourKey);
     if (!Allocate(w, h)) return;

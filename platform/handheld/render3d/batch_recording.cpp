@@ -20,10 +20,19 @@ bool HasColours(const GrowArray<RenderVertex>& triangles) {
     return false;
 }
 
+// Gives back the lists recorded for the surface's frames.
+void DropBatchLists(MeshObjectX& surface) {
+    if (surface.staticBuffer != 0)
+        FixedGL::DeleteBatchLists(static_cast<std::int32_t>(surface.staticBuffer - 1u),
+                                  static_cast<std::int32_t>(surface.streamBuffer));
+    surface.staticBuffer = 0;
+    surface.streamBuffer = 0;
+}
+
 }  // namespace
 
 void RecordBatchLists(MeshObjectX& surface) {
-    surface.ReleaseStaticBuffer();
+    DropBatchLists(surface);
     const std::int32_t frames = surface.frames.count;
     if (frames <= 0) return;
     std::int32_t largest = 0;
@@ -67,16 +76,10 @@ std::int32_t SurfaceBatchList(MeshObjectX& surface, std::int32_t frame) {
 }
 
 // A new compile makes the recorded frames stale; clearing drops them too.
-void MeshObjectX::ReleaseStaticBuffer() {
-    if (staticBuffer != 0)
-        FixedGL::DeleteBatchLists(static_cast<std::int32_t>(staticBuffer - 1u),
-                                  static_cast<std::int32_t>(streamBuffer));
-    staticBuffer = 0;
-    streamBuffer = 0;
-}
+void MeshObjectX::TrianglesRebuilt() { DropBatchLists(*this); }
 
 void MeshObjectX::ReleaseGlNames() {
-    ReleaseStaticBuffer();
+    DropBatchLists(*this);
     rampTexture = 0;
 }
 

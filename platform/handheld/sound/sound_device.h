@@ -4,13 +4,13 @@
 
 #include <cstdint>
 
+#include "core/runtime_state.h"
 #include "core/runtime_string.h"
 
 struct Mix_Chunk;
 
 namespace corvane {
 
-inline constexpr int kSoundSlotCount = 256;
 // The sound commands reach slots 0 to 127.
 inline constexpr int kCommandSoundSlots = 128;
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/convert.h"
 #include "core/runtime_error.h"
 #include "core/runtime_start.h"
 #include "core/runtime_state.h"
@@ -16,6 +17,7 @@
 #include "platform/desktop/host/host_faults.h"
 #include "platform/desktop/host/host_system.h"
 #include "platform/desktop/host/host_window.h"
+#include "platform/program_life.h"
 #include "tests/support/test_support.h"
 #include "tests/support/runtime_fixture.h"
 
@@ -36,6 +38,19 @@ TEST(ProgramFolder, CutsAtTheLastSeparatorAfterTheFirstCharacter) {
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_STREQ(ProgramFolderOf(RuntimeString(c.path)).CStr(), c.folder) << c.path;
+}
+
+// The seed is the raw frame clock taken modulo 2^32, not the timer: two starts in
+// the same millisecond get the same sequence.
+TEST(StartUpSeed, IsTheRawFrameClockModulo2To32) {
+    const auto wrapped = [](double ms) { return static_cast<std::uint32_t>(WrapToInt32(ms)); };
+    runtime.timerBase = FrameClockNow();
+    const double before = FrameClockNow();
+    const std::uint32_t seed = platform::StartUpSeed();
+    const double after = FrameClockNow();
+    // Between the two clock reads, counted modulo 2^32 as the seed is.
+    EXPECT_LE(seed - wrapped(before), wrapped(after) - wrapped(before));
+    runtime.timerBase = 0;
 }
 
 class StartUpTest : public ::testing::Test {

@@ -166,6 +166,10 @@ TEST_F(FileChannels, ChannelNumbersAreCheckedBeforeTruncation) {
     EXPECT_EQ(ReadChannelBytes(-1, 0).Length(), 0u);
     EXPECT_EQ(ReadChannelBytes(99, -5).Length(), 0u);
     EXPECT_EQ(ReadChannelBytes(std::nan(""), std::nan("")).Length(), 0u);
+    // Any count above 0 does, and reads from the channel (the handheld's count must
+    // reach 1 first).
+    EXPECT_ENDS_WITH_ERROR(ReadChannelBytes(99, 0.5), 7);
+    EXPECT_ENDS_WITH_ERROR(ReadChannelBytes(3, 0.5), 3);  // closed
 
     for (const double bad : {-0.5, -1.0, 8.0, 8.5, 1e10, -std::numeric_limits<double>::infinity(), std::nan("")}) {
         EXPECT_ENDS_WITH_ERROR(OpenChannel(bad, path.c_str(), 1), 7);

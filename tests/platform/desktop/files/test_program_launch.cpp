@@ -28,6 +28,13 @@ namespace {
 
 std::string Path(const std::string& name) { return TempDir() + name; }
 
+// The command text as the program hands it over: a variable the command may change.
+RuntimeString& Line(const std::string& text) {
+    static RuntimeString line;
+    line = text.c_str();
+    return line;
+}
+
 // A shell script that writes each of its arguments on a line of `out`.
 std::string ArgumentRecorder(const std::string& script, const std::string& out) {
     WriteFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + out + "'\n");
@@ -55,12 +62,12 @@ TEST(RunProgram, WaitsForTheExitCodeOfRealPrograms) {
     };
     for (const Case& c : cases) {
         double code = -5;
-        EXPECT_EQ(RunProgram(c.commandLine.c_str(), 1, 1, code), 1.0) << c.commandLine;
+        EXPECT_EQ(RunProgram(Line(c.commandLine), 1, 1, code), 1.0) << c.commandLine;
         EXPECT_EQ(code, c.exitCode) << c.commandLine;
     }
     // Any flag other than 0, a NaN too, means wait.
     double code = -5;
-    EXPECT_EQ(RunProgram("/bin/false", std::numeric_limits<double>::quiet_NaN(), 0, code), 1.0);
+    EXPECT_EQ(RunProgram(Line("/bin/false"), std::numeric_limits<double>::quiet_NaN(), 0, code), 1.0);
     EXPECT_EQ(code, 1.0);
 }
 
@@ -71,7 +78,7 @@ TEST(RunProgram, AProgramThatCannotStartAnswersZero) {
          {std::string(""), std::string("   "), std::string("/no/such/program"), std::string("no-such-program-xyz"),
           Path("not-executable.sh"), Path("folder")}) {
         double code = 42;
-        EXPECT_EQ(RunProgram(commandLine.c_str(), 1, 1, code), 0.0) << commandLine;
+        EXPECT_EQ(RunProgram(Line(commandLine), 1, 1, code), 0.0) << commandLine;
         EXPECT_EQ(code, 0.0) << commandLine;
     }
 }
@@ -85,7 +92,7 @@ TEST(RunProgram, TheCommandLineIsSplitTheWindowsWayAndNoShellSeesIt) {
                                     "\" plain \"two words\" a\\\"b \"c\\\\\" d\\\\e \"\" "
                                     "\"say \"\"hi\"\"\" ;touch${IFS}pwned $HOME `id` 'q'";
     double code = -1;
-    ASSERT_EQ(RunProgram(commandLine.c_str(), 1, 1, code), 1.0);
+    ASSERT_EQ(RunProgram(Line(commandLine), 1, 1, code), 1.0);
     EXPECT_EQ(code, 0.0);
     EXPECT_EQ(ReadFile(out),
               "plain\n"
@@ -106,13 +113,15 @@ TEST(RunProgram, WithoutWaitingTheProgramRunsOnAndLeavesNoZombie) {
     const std::string done = Path("done.txt");
     const std::string commandLine = "/bin/sh -c \"sleep 0.3; echo done > '" + done + "'\"";
     double code = 99;
-    ASSERT_EQ(RunProgram(commandLine.c_str(), 0, 1, code), 1.0);
+    RuntimeString& line = Line(commandLine);
+    ASSERT_EQ(RunProgram(line, 0, 1, code), 1.0);
     EXPECT_EQ(code, 0.0);
+    EXPECT_STREQ(line.CStr(), commandLine.c_str());  // the desktop leaves the text as it was
     ASSERT_TRUE(WaitUntil([&] { return ReadFile(done) == "done\n"; }, 10000));
 
     // Once it has ended, the next start reaps it.
     ::usleep(100 * 1000);
-    ASSERT_EQ(RunProgram("/bin/true", 1, 1, code), 1.0);
+    ASSERT_EQ(RunProgram(Line("/bin/true"), 1, 1, code), 1.0);
     // No ended child is left waiting to be reaped (other children of the test
     // process, such as its X server, may still be running).
     int status = 0;
@@ -127,7 +136,7 @@ TEST(RunProgram, OnlyTheStandardHandlesAreInherited) {
     double code = -1;
     const std::string commandLine = "python3 -c \"import os; open(r'" + out +
                                     "', 'w').write(' '.join(sorted(os.listdir('/proc/self/fd'), key=int)))\"";
-    ASSERT_EQ(RunProgram(commandLine.c_str(), 1, 1, code), 1.0);
+    ASSERT_EQ(RunProgram(Line(commandLine), 1, 1, code), 1.0);
     EXPECT_EQ(code, 0.0);
     const std::string fds = ReadFile(out);
     EXPECT_EQ(fds.find("57"), std::string::npos) << fds;

@@ -119,6 +119,9 @@ TEST_F(BillboardTest, FlatTextSitsOnTheProjectedPointInAnyViewport) {
         ReadPicture();
         float sx = 0, sy = 0, sz = 0;
         ASSERT_EQ(ProjectToScreen(0.3f, -0.2f, 0, &sx, &sy, &sz), 1);
+        // The answer counts y from the viewport's height; the window row is lower by
+        // the rows above it.
+        if (partial) sy += 240 - 120;
         // Two 8 x 8 glyphs centred on the point, their bottom edge on it.
         const float r[4] = {std::ceil(sx - 8), std::ceil(sy - 8), std::ceil(sx - 8) + 16, std::ceil(sy - 8) + 8};
         int inside = 0, total = 0, outside = 0;

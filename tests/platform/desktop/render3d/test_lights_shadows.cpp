@@ -96,7 +96,7 @@ TEST_F(LightTest, LightNumbersAndTheLightsMask) {
     EXPECT_EQ(engine->effectLightOn, 0);
 }
 
-TEST_F(LightTest, RampShadingDrawsAndPutsCullingAndLightingBack) {
+TEST_F(LightTest, RampShadingDrawsPutsCullingBackAndLeavesLightingOff) {
     BuildSphere(1, 0x0000FF);
     BeginScene3D(1, 100, 60);
     SetCamera3D(0, 0, 6, 0, 0, 0);
@@ -109,12 +109,49 @@ TEST_F(LightTest, RampShadingDrawsAndPutsCullingAndLightingBack) {
     GLint front = 0;
     glGetIntegerv(GL_FRONT_FACE, &front);
     EXPECT_EQ(front, GL_CW);
-    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+    // The outline pass turned lighting off and leaves it so, though a light is on.
+    EXPECT_EQ(engine->lightsMask, 1);
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
     ReadPicture();
     float sx = 0, sy = 0, sz = 0;
     ASSERT_EQ(ProjectToScreen(0, 0, 1, &sx, &sy, &sz), 1);
     EXPECT_GT(Pixel(int(sx), int(sy)) & 0xFF, 0x20u);  // red, shaded
     EXPECT_EQ(Pixel(int(sx), int(sy)) & 0xFF00, 0u);
+}
+
+// How far the outline pass pushed the draw buffer out along the normals.
+float OutlineWidth(const MeshObjectX& s) {
+    float widest = 0;
+    for (std::int32_t i = 0; i < s.drawBuffer.count; ++i) {
+        const float* moved = s.drawBuffer[i].position;
+        const float* at = s.frames[0].triangles[i].position;
+        const float* n = s.frames[0].triangles[i].normal;
+        const double along = (moved[0] - at[0]) * n[0] + (moved[1] - at[1]) * n[1] + (moved[2] - at[2]) * n[2];
+        const double length = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+        if (length > 0.5) widest = std::fmax(widest, static_cast<float>(along / length));
+    }
+    return widest;
+}
+
+TEST_F(LightTest, OutlineWidthIsDividedByTheSquaredScaleOncePerStackLevel) {
+    BuildSphere(1, 0x0000FF);
+    float widths[3] = {};
+    for (int depth = 0; depth < 3; ++depth) {
+        BeginScene3D(1, 100, 60);
+        SetCamera3D(0, 0, 6, 0, 0, 0);
+        SetCullMode3D(1);
+        SetLight3D(-2, 0xFFFFFF, 5, 5, 5, 0, 0, 0, 1);
+        SetScale3D(2, 2, 2);
+        for (int i = 0; i < depth; ++i) PushTransform3D();  // each level starts from the scaled matrix
+        PutObjectFrame(1, 0);
+        widths[depth] = OutlineWidth(engine->Slot(1)->surfaces[0]);
+    }
+    // The camera 6 away, carried into the scaled space (12), k = 12 tan(65 deg) 0.003,
+    // then divided by 2^2 once at the top level and once more per level below.
+    const double k = 12 * std::tan(65 * kPi / 180) * 0.003;
+    EXPECT_NEAR(widths[0], k / 4, k * 1e-3);
+    EXPECT_NEAR(widths[1], k / 16, k * 1e-3);
+    EXPECT_NEAR(widths[2], k / 64, k * 1e-3);
 }
 
 TEST_F(LightTest, BumpModeColoursByTheTangentSpaceLightVector) {
@@ -226,7 +263,7 @@ TEST_F(ShadowTest, CasterHalvesExactlyTheShadowedFloorPixels) {
     EXPECT_EQ(marked, 0);
 }
 
-TEST_F(ShadowTest, EndingThePassRestoresTheViewportWhateverTheColourKey) {
+TEST_F(ShadowTest, EndingThePassLeavesTheWholeScreenViewportWhateverTheColourKey) {
     renderer->SetViewport2D(20, 10, 200, 150);
     renderer->SetColourKey(0);  // black would be the key colour
     BuildSquare(1, -6, -6, 6, 6, 0, 0xC8C8C8);
@@ -234,6 +271,7 @@ TEST_F(ShadowTest, EndingThePassRestoresTheViewportWhateverTheColourKey) {
     DrawScene();
     GLint before[4] = {};
     glGetIntegerv(GL_VIEWPORT, before);
+    ASSERT_EQ(before[2], 200);
     SetCullMode3D(1);
     SetLight3D(-3, 0, kLight[0], kLight[1], kLight[2], 0, 0, 0, 1);
     PutObjectFrame(2, 0);
@@ -242,11 +280,15 @@ TEST_F(ShadowTest, EndingThePassRestoresTheViewportWhateverTheColourKey) {
     GLint front = 0;
     glGetIntegerv(GL_FRONT_FACE, &front);
     EXPECT_EQ(front, GL_CW);
+    // The darkening set the 2D state over the whole screen, and that is where it stays.
     GLint after[4] = {};
     glGetIntegerv(GL_VIEWPORT, after);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(after[i], before[i]);
-    EXPECT_EQ(renderer->viewportX, 20);
-    EXPECT_EQ(renderer->viewportHeight, 150);
+    const GLint whole[4] = {0, 0, 320, 240};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(after[i], whole[i]) << i;
+    EXPECT_EQ(renderer->viewportX, 0);
+    EXPECT_EQ(renderer->viewportY, 0);
+    EXPECT_EQ(renderer->viewportWidth, 320);
+    EXPECT_EQ(renderer->viewportHeight, 240);
     ReadPicture();
     int dark = 0;
     for (int y = 0; y < 240; ++y)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <array>
 #include <random>
+#include <string>
 
 #include "core/runtime_state.h"
 #include "gfx2d/opengl_halcyon.h"
@@ -27,7 +28,8 @@ struct Camera {
     double eye[3] = {3, 4, 10};
     int vx = 0, vy = 0, vw = 320, vh = 240;
 
-    // Window position (y down) of a scene point, from first principles.
+    // Window position (y down from the window's top) of a scene point, from first
+    // principles.
     void Project(const double p[3], double out[3]) const {
         double f[3] = {eye[0], eye[1], eye[2]};
         const double fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
@@ -49,6 +51,9 @@ struct Camera {
         out[1] = vy + vh - (ny + 1) * vh / 2;
         out[2] = (nz + 1) / 2;
     }
+    // What ProjectToScreen answers for y: the viewport height less GL's window y, so
+    // the window row less the rows of the window above the viewport's height.
+    double AnsweredY(double windowY) const { return windowY - (240 - vh); }
 };
 
 class ProjectionTest : public SceneTest {
@@ -79,11 +84,18 @@ TEST_F(ProjectionTest, ProjectionMatchesFirstPrinciplesAndRoundTrips) {
             float sx = 0, sy = 0, sz = 0;
             ASSERT_EQ(ProjectToScreen(float(p[0]), float(p[1]), float(p[2]), &sx, &sy, &sz), 1);
             EXPECT_NEAR(sx, expected[0], 0.02);
-            EXPECT_NEAR(sy, expected[1], 0.02);
+            EXPECT_NEAR(sy, c.AnsweredY(expected[1]), 0.02);
             EXPECT_NEAR(sz, expected[2], 1e-4);
-            // Back through the command, which mirrors y as height - 1 - y.
+            // Back through the routine, which takes GL's y: vh - sy.
+            float ux = 0, uy = 0, uz = 0;
+            ASSERT_EQ(UnprojectFromScreen(sx, float(c.vh) - sy, sz, &ux, &uy, &uz), 1);
+            EXPECT_NEAR(ux, p[0], 2e-3);
+            EXPECT_NEAR(uy, p[1], 2e-3);
+            EXPECT_NEAR(uz, p[2], 2e-3);
+            // And through the command, which mirrors the window row y as
+            // (window height - 1) - y: the row of the point itself comes back to it.
             double x = 0, y = 0, z = 0;
-            UnprojectPoint3D(sx, sy - 1, sz, &x, &y, &z);
+            UnprojectPoint3D(sx, expected[1] - 1, sz, &x, &y, &z);
             EXPECT_NEAR(x, p[0], 2e-3);
             EXPECT_NEAR(y, p[1], 2e-3);
             EXPECT_NEAR(z, p[2], 2e-3);
@@ -105,8 +117,9 @@ TEST_F(ProjectionTest, PointDrawnAtAPointIsFoundAtItsProjection) {
         for (const auto& p : points) {
             double sx = 0, sy = 0, sz = 0;
             ProjectPoint3D(p[0], p[1], p[2], &sx, &sy, &sz);
-            EXPECT_TRUE(Lit(sx, sy)) << sx << ", " << sy;
-            EXPECT_FALSE(Lit(sx + 5, sy + 5));
+            const double row = sy + (240 - c.vh);  // the answer counts from the viewport's height
+            EXPECT_TRUE(Lit(sx, row)) << sx << ", " << row;
+            EXPECT_FALSE(Lit(sx + 5, row + 5));
         }
     }
 }
@@ -119,6 +132,24 @@ TEST_F(ProjectionTest, FailedProjectionKeepsTheCommandOutputs) {
     EXPECT_EQ(x, 11);
     EXPECT_EQ(y, 12);
     EXPECT_EQ(z, 13);
+}
+
+TEST_F(ProjectionTest, ASingularSceneUnprojectsToTheNormalisedDevicePoint) {
+    Begin(Camera{});
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(std::array<float, 16>{}.data());
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(std::array<float, 16>{}.data());
+    // The command mirrors the row it is given as 239 - y: the window centre is row 119.
+    double x = 7, y = 8, z = 9;
+    UnprojectPoint3D(160, 119, 0.5, &x, &y, &z);
+    EXPECT_EQ(x, 0.0);
+    EXPECT_EQ(y, 0.0);
+    EXPECT_EQ(z, 0.0);
+    UnprojectPoint3D(320, -1, 1, &x, &y, &z);
+    EXPECT_EQ(x, 1.0);
+    EXPECT_EQ(y, 1.0);
+    EXPECT_EQ(z, 1.0);
 }
 
 TEST_F(ProjectionTest, DebugLinesAndBoxesLandWhereComputed) {
@@ -142,35 +173,88 @@ TEST_F(ProjectionTest, DebugLinesAndBoxesLandWhereComputed) {
     EXPECT_EQ(At(w), 0u);
 }
 
-TEST_F(ProjectionTest, DebugDrawingPutsBackTheStateItChanges) {
-    Begin(Camera{});
-    renderer->drawAlpha = 0.75f;
-    glEnable(GL_BLEND);
-    glEnable(GL_LIGHTING);
-    glDisable(GL_COLOR_MATERIAL);
-    glLineWidth(2);
-    engine->lightsMask = 1;
+// What each debug drawing leaves: sizes back to 1, colour material off, lighting on
+// when a GL light is on and else as it was, the colour white at the draw alpha;
+// texturing off through the renderer (the axes put it back); blending off after the
+// sphere and the box, as it was after the point, the line and the axes.
+TEST_F(ProjectionTest, DebugDrawingLeavesTheStateAsDocumented) {
     const float centre[3] = {0, 0, 0}, a[3] = {1, 0, 0}, b[3] = {0, 1, 0}, cc[3] = {0, 0, 1};
-    engine->DrawDebugSphere(centre, 1, 0xFF, 3);
-    engine->DrawDebugBox(centre, a, b, cc, 0xFF, 3);
-    engine->DrawDebugLine(a, b, 0xFF, 7);
-    engine->DrawDebugPoint(a, 0xFF, 9);
-    engine->DrawAxes(0, 0, 0);
-    EXPECT_TRUE(glIsEnabled(GL_BLEND));
-    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
-    EXPECT_FALSE(glIsEnabled(GL_COLOR_MATERIAL));
-    EXPECT_FALSE(glIsEnabled(GL_LINE_SMOOTH));
-    EXPECT_FALSE(glIsEnabled(GL_POINT_SMOOTH));
-    float width = 0, colour[4] = {};
-    glGetFloatv(GL_LINE_WIDTH, &width);
-    EXPECT_EQ(width, 2);
-    glGetFloatv(GL_CURRENT_COLOR, colour);
-    EXPECT_EQ(colour[0], 1);
-    EXPECT_EQ(colour[3], 0.75f);
-    GLint depth = 0;
-    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
-    EXPECT_EQ(depth, 1);
+    const struct {
+        const char* name;
+        void (*draw)(Halcyon3D&, const float*, const float*, const float*, const float*);
+        bool blendOff, texturingOff;
+    } draws[] = {
+        {"point", [](Halcyon3D& e, const float*, const float* a, const float*, const float*) {
+             e.DrawDebugPoint(a, 0xFF, 9);
+         }, false, true},
+        {"line", [](Halcyon3D& e, const float*, const float* a, const float* b, const float*) {
+             e.DrawDebugLine(a, b, 0xFF, 7);
+         }, false, true},
+        {"sphere", [](Halcyon3D& e, const float* c, const float*, const float*, const float*) {
+             e.DrawDebugSphere(c, 1, 0xFF, 3);
+         }, true, true},
+        {"box", [](Halcyon3D& e, const float* c, const float* a, const float* b, const float* d) {
+             e.DrawDebugBox(c, a, b, d, 0xFF, 3);
+         }, true, true},
+        {"axes", [](Halcyon3D& e, const float*, const float*, const float*, const float*) { e.DrawAxes(0, 0, 0); },
+         false, false},
+    };
+    for (const auto& d : draws) {
+        for (std::uint8_t mask : {0, 1}) {
+            Begin(Camera{});
+            renderer->drawAlpha = 0.75f;
+            renderer->BindTextures(5, -1, 0, nullptr);
+            ASSERT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+            glEnable(GL_BLEND);
+            glEnable(GL_LIGHTING);  // with the mask clear, lighting is left as it was
+            glEnable(GL_COLOR_MATERIAL);
+            glLineWidth(2);
+            glPointSize(3);
+            engine->lightsMask = mask;
+            d.draw(*engine, centre, a, b, cc);
+            const std::string what = std::string(d.name) + (mask ? " with a light" : "");
+            EXPECT_EQ(glIsEnabled(GL_BLEND), d.blendOff ? GL_FALSE : GL_TRUE) << what;
+            EXPECT_TRUE(glIsEnabled(GL_LIGHTING)) << what;
+            EXPECT_FALSE(glIsEnabled(GL_COLOR_MATERIAL)) << what;
+            EXPECT_FALSE(glIsEnabled(GL_LINE_SMOOTH)) << what;
+            EXPECT_FALSE(glIsEnabled(GL_POINT_SMOOTH)) << what;
+            EXPECT_EQ(glIsEnabled(GL_TEXTURE_2D), d.texturingOff ? GL_FALSE : GL_TRUE) << what;
+            EXPECT_EQ(renderer->boundSpriteA, d.texturingOff ? -1 : 5) << what;
+            float width = 0, size = 0, colour[4] = {};
+            glGetFloatv(GL_LINE_WIDTH, &width);
+            glGetFloatv(GL_POINT_SIZE, &size);
+            // The size a drawing sets goes back to 1; the axes set none.
+            const std::string name = d.name;
+            if (name == "point") {
+                EXPECT_EQ(size, 1) << what;
+            } else if (name != "axes") {
+                EXPECT_EQ(width, 1) << what;
+            }
+            glGetFloatv(GL_CURRENT_COLOR, colour);
+            EXPECT_EQ(colour[0], 1) << what;
+            EXPECT_EQ(colour[3], 0.75f) << what;
+            GLint depth = 0;
+            glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+            EXPECT_EQ(depth, 1) << what;
+        }
+    }
+    engine->lightsMask = 0;
     glDisable(GL_BLEND);
+    glDisable(GL_LIGHTING);
+    glLineWidth(1);
+    glPointSize(1);
+}
+
+TEST_F(ProjectionTest, DebugDrawingWithoutALightLeavesLightingOff) {
+    Begin(Camera{});
+    const float a[3] = {1, 0, 0}, b[3] = {0, 1, 0};
+    engine->DrawDebugLine(a, b, 0xFF, 2);
+    engine->DrawDebugPoint(a, 0xFF, 2);
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    engine->lightsMask = 4;  // a light is on: lighting is switched on afterwards
+    engine->DrawDebugPoint(a, 0xFF, 2);
+    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+    engine->lightsMask = 0;
     glDisable(GL_LIGHTING);
 }
 
@@ -266,14 +350,14 @@ TEST_F(ProjectionTest, LineWidthAndPointSizeAreLimitedTo1Through512) {
     for (const auto& c : cases) {
         Widths().clear();
         PutLine3D(0, 0, 0, 1, 1, 1, c.given, 0xFF);
-        ASSERT_EQ(Widths().size(), 3u);  // the width, then line width and point size put back
+        ASSERT_EQ(Widths().size(), 2u);  // the width, then back to 1
         EXPECT_EQ(Widths()[0], c.drawn);
         EXPECT_EQ(Widths()[1], 1);
-        EXPECT_EQ(Widths()[2], 1);
         Widths().clear();
         PutPoint3D(0, 0, 0, c.given, 0xFF);
-        ASSERT_EQ(Widths().size(), 3u);
+        ASSERT_EQ(Widths().size(), 2u);
         EXPECT_EQ(Widths()[0], c.drawn);
+        EXPECT_EQ(Widths()[1], 1);
     }
     // The collision commands draw with width 5 on a hit (sphere and box) and 1 without.
     runtime.debugRun = 1;

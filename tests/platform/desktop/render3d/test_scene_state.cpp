@@ -230,11 +230,24 @@ TEST_F(SceneTest, CullModesSetGlCulling) {
 }
 
 TEST_F(SceneTest, ClearDepthBufferClearsOnlyDepth) {
+    // Depth 0.25, a green picture and stencil 5; the clear values in force name other
+    // colours and stencil values, which a clear of those buffers would write.
     glClearDepth(0.25);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    glClearColor(0, 1, 0, 1);
+    glClearStencil(5);
+    glClear(GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glClearDepth(1.0);
+    glClearColor(1, 0, 0, 1);
+    glClearStencil(0);
     engine->ClearDepthBuffer();
     float depth = 0;
     glReadPixels(10, 10, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
     EXPECT_EQ(depth, 1.0f);
+    ReadPicture();
+    EXPECT_EQ(Pixel(10, 10), 0x00FF00u);
+    EXPECT_EQ(Pixel(300, 200), 0x00FF00u);
+    GLubyte stencil = 0;
+    glReadPixels(10, 10, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &stencil);
+    EXPECT_EQ(stencil, 5);
+    glClearColor(0, 0, 0, 1);
 }

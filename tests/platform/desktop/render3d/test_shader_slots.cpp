@@ -3,6 +3,9 @@
 #include <SDL_opengl.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -110,10 +113,6 @@ TEST_F(ShaderTest, FailuresAnswerZeroAndAreLogged) {
     if (!Gl3d().shaderObjects) GTEST_SKIP() << "no shader objects";
     EXPECT_EQ(engine->LoadShader(255, Path("flat.vert").c_str(), Path("level.frag").c_str(), &Collect), 0);
     EXPECT_TRUE(Logged().empty());
-    // A named file that cannot be read: logged, no success, though the other stage links.
-    EXPECT_EQ(engine->LoadShader(1, Path("missing.vert").c_str(), Path("level.frag").c_str(), &Collect), 0);
-    ASSERT_EQ(Logged().size(), 1u);
-    EXPECT_NE(Logged()[0].find("missing.vert"), std::string::npos);
     // A compile error is logged; the link then fails too.
     Logged().clear();
     EXPECT_EQ(engine->LoadShader(2, Path("flat.vert").c_str(), Path("broken.frag").c_str(), &Collect), 0);
@@ -123,17 +122,48 @@ TEST_F(ShaderTest, FailuresAnswerZeroAndAreLogged) {
     EXPECT_EQ(engine->shaderSlots[4].program, 0u);
 }
 
+TEST_F(ShaderTest, AFileThatCannotBeReadLeavesItsStageOutSilently) {
+    if (!Gl3d().shaderObjects) GTEST_SKIP() << "no shader objects";
+    // A vertex file that does not exist, and a folder in its place: the fragment stage
+    // alone is linked, and nothing is logged.
+    const std::string folderName = Path("shader-folder.vert");
+    ASSERT_EQ(::mkdir(folderName.c_str(), 0700) == 0 || errno == EEXIST, true);
+    for (const std::string& vertex : {Path("missing.vert"), folderName}) {
+        Logged().clear();
+        EXPECT_EQ(engine->LoadShader(1, vertex.c_str(), Path("level.frag").c_str(), &Collect), 1) << vertex;
+        EXPECT_TRUE(Logged().empty()) << Logged().front();
+        EXPECT_EQ(engine->shaderSlots[1].vertexShader, 0u);
+        EXPECT_NE(engine->shaderSlots[1].fragmentShader, 0u);
+        EXPECT_NE(engine->shaderSlots[1].program, 0u);
+    }
+    // Neither stage readable: no program, failure, still no message.
+    Logged().clear();
+    EXPECT_EQ(engine->LoadShader(1, Path("missing.vert").c_str(), Path("missing.frag").c_str(), &Collect), 0);
+    EXPECT_EQ(engine->shaderSlots[1].program, 0u);
+    EXPECT_TRUE(Logged().empty());
+    // The program works: the fragment shader colours the square.
+    UseShader3D(1);
+    SetShaderFloat3D(RuntimeString("level"), 1.0);
+    EXPECT_EQ(DrawAndReadCentre(), 0xFFFFFFu);  // slot 1 lost its program on the last load
+    ASSERT_EQ(engine->LoadShader(1, Path("missing.vert").c_str(), Path("level.frag").c_str(), &Collect), 1);
+    UseShader3D(1);
+    SetShaderFloat3D(RuntimeString("level"), 1.0);
+    EXPECT_EQ(DrawAndReadCentre(), 0x0000FFu);
+}
+
 TEST_F(ShaderTest, WithoutShaderObjectsLoadingSaysSoOnce) {
     recorder = Gl3d();
     recorder.shaderObjects = false;
     InstallGl3dEntryPoints(&recorder);
+    shaderSupportNoticePending = true;  // as at the start of a run
+    EXPECT_EQ(engine->LoadShader(1, nullptr, nullptr, nullptr), 0);  // no logger: nobody told yet
+    EXPECT_TRUE(Logged().empty());
     EXPECT_EQ(engine->LoadShader(1, Path("flat.vert").c_str(), Path("level.frag").c_str(), &Collect), 0);
     EXPECT_EQ(engine->LoadShader(1, Path("flat.vert").c_str(), Path("level.frag").c_str(), &Collect), 0);
-    // Once per run: an earlier test of this process may already have been told.
-    EXPECT_LE(Logged().size(), 1u);
-    for (const std::string& line : Logged()) EXPECT_EQ(line, "No OpenGL 2.0 Shader Support");
+    EXPECT_EQ(Logged(), std::vector<std::string>{"No OpenGL 2.0 Shader Support"});
+    EXPECT_FALSE(shaderSupportNoticePending);
     UseShader3D(3);
-    EXPECT_GE(engine->currentShader, 255u);  // selecting does nothing at all
+    EXPECT_EQ(engine->currentShader, 255u);  // selecting does nothing at all
 }
 
 }  // namespace

@@ -157,24 +157,26 @@ TEST_F(SurfaceDraw, CullingDropsWhatLiesOutsideTheView) {
     EXPECT_EQ(Recorded().drawArrays, 1);
 }
 
-TEST_F(SurfaceDraw, CullingUsesTheLargestScale) {
+TEST_F(SurfaceDraw, CullingUsesTheSmallestScale) {
     InstallRecorder();
-    // A ribbon along z, from -1 to 1; stretched 4 times it reaches in front of the near plane.
+    // A ribbon along z, from -1 to 1 (bounding radius about 1.04). Stretched 4 times along
+    // z about z = 2 it reaches z = -2, in front of the near plane, but its sphere scaled
+    // by the smallest axis scale (1) lies wholly behind that plane: it is not drawn.
     engine->BeginObject(0, 1);
     engine->AddVertex(-0.2f, -0.2f, -1, 0, 0, kRed);
     engine->AddVertex(0.2f, -0.2f, -1, 0, 0, kRed);
     engine->AddVertex(-0.2f, 0.2f, 1, 0, 0, kRed);
     engine->AddVertex(0.2f, 0.2f, 1, 0, 0, kRed);
     engine->EndObject();
+    ASSERT_NEAR(Surface(0).frames[0].radius, 1.04, 0.01);
     engine->SetPosition(0, 0, 2);
     engine->SetScale(1, 1, 4);
     engine->DrawObject(0, 0, 0, 0, false);
+    EXPECT_EQ(Recorded().drawArrays, 0);
+    // Scaled 4 times on every axis the sphere reaches past the near plane: drawn.
+    engine->SetScale(4, 4, 4);
+    engine->DrawObject(0, 0, 0, 0, false);
     EXPECT_EQ(Recorded().drawArrays, 1);
-    ReadPicture();
-    int red = 0;
-    for (int y = 0; y < 240; ++y)
-        for (int x = 0; x < 320; ++x) red += Pixel(x, y) == kRed;
-    EXPECT_GT(red, 0);
 }
 
 TEST_F(SurfaceDraw, TheSamePictureWithAndWithoutVertexBuffers) {
@@ -245,7 +247,33 @@ TEST_F(SurfaceDraw, TheStaticBufferHoldsTheFrameAndARecompileDropsIt) {
     EXPECT_EQ(s.drawBuffer[0].u, s.frames[0].triangles[0].u + 0.5f);
     const std::uint32_t name = s.staticBuffer;
     s.ComputeNormals(true, false, false);  // a new normal pass compiles again
-    EXPECT_EQ(s.staticBuffer, 0u);
+    EXPECT_EQ(s.staticBuffer, name);
+    EXPECT_TRUE(Recorded().deletedBuffers.empty());
+}
+
+TEST_F(SurfaceDraw, TheStaticBufferKeepsFrameZeroAsFirstUploadedUntilClear) {
+    InstallRecorder();
+    BuildQuad(0, -1, -1, 0, 0, -3);
+    MeshObjectX& s = Surface(0);
+    engine->DrawObject(0, 0, 0, 0, false);
+    const std::uint32_t name = s.staticBuffer;
+    ASSERT_NE(name, 0u);
+    ASSERT_EQ(Recorded().uploads.size(), 1u);
+    // Frame 0 moved by 1 along x and compiled again: the buffer still holds the quad
+    // where it was first uploaded, and is only bound.
+    s.frames[0].offset[0] -= 1.0f / s.frames[0].scale[0];
+    s.Compile();
+    ASSERT_NEAR(s.frames[0].triangles[0].position[0], 0, 1e-5);
+    ClearScreen();
+    engine->DrawObject(0, 0, 0, 0, false);
+    EXPECT_EQ(Recorded().uploads.size(), 1u);
+    EXPECT_EQ(s.staticBuffer, name);
+    EXPECT_TRUE(Recorded().deletedBuffers.empty());
+    ReadPicture();
+    const double x1 = Quantised(0, -1, 0), y1 = Quantised(0, -1, 0);
+    EXPECT_EQ(Mismatches(Project(-1, -1, x1, y1, -3), kRed), 0);
+    // Clearing the surface gives the buffer back; the next draw uploads the frame anew.
+    s.Clear(false);
     ASSERT_EQ(Recorded().deletedBuffers.size(), 1u);
     EXPECT_EQ(Recorded().deletedBuffers[0], name);
 }

@@ -2,16 +2,30 @@
 // calls, container extraction onto the memory card, copies and folders.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "files/directories.h"
+#include "files/file_channels.h"
+#include "files/ini_file.h"
+#include "files/line_file_cache.h"
 #include "files/lz_codec.h"
 #include "files/resource_container.h"
+#include "gfx2d/png_file.h"
+#include "gfx3d/mesh_object.h"
+#include "gfx3d/object_file_binary.h"
+#include "net/http_download.h"
 #include "platform/handheld/console/console_sim.h"
 #include "platform/handheld/files/no_case_name.h"
 #include "platform/host_file.h"
@@ -23,6 +37,56 @@ namespace {
 
 using glintmaze_test::ReadFile;
 using glintmaze_test::WriteFile;
+
+std::set<std::string> Entries(const std::string& folder) {
+    std::set<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (const dirent* e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.insert(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+// A web server on 127.0.0.1 that answers one request with `body` and closes.
+class OneShotHttpServer {
+public:
+    explicit OneShotHttpServer(std::string body) {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener_, 1) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+            return;
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this, body = std::move(body)] {
+            const int c = accept(listener_, nullptr, nullptr);
+            if (c < 0) return;
+            std::string request;
+            char buffer[512];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t n = recv(c, buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                request.append(buffer, static_cast<std::size_t>(n));
+            }
+            const std::string answer = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + body;
+            (void)!send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
+            close(c);
+        });
+    }
+    ~OneShotHttpServer() {
+        if (thread_.joinable()) thread_.join();
+        if (listener_ >= 0) close(listener_);
+    }
+    int Port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
 
 // Each test runs in a fresh folder of its own, with the memory card beside it.
 class HandheldFilesTest : public testing::Test {
@@ -44,6 +108,8 @@ protected:
         unsetenv("CORVANE_CONSOLE_SD");
         console::Reset();
     }
+    // The memory card's folder, which lies in the test's folder.
+    std::string CardName() const { return card.substr(dir.size(), card.size() - dir.size() - 1); }
     std::string Find(const std::string& name) {
         char out[kNoCasePathSize] = {};
         return GetNoCaseName4Input(name.c_str(), out, sizeof out) ? std::string(out) : std::string("<none>");
@@ -186,20 +252,84 @@ TEST_F(HandheldFilesTest, PlainFilesAnswerTheNameAsGivenAndMissingContainersDisa
     EXPECT_STREQ(out, "");
 }
 
+// The "can't open" lines of a lookup's output (the name search prints traces too).
+std::string CantOpenLines(const std::string& output) {
+    std::string lines;
+    std::size_t at = 0;
+    while (at < output.size()) {
+        std::size_t end = output.find('\n', at);
+        end = end == std::string::npos ? output.size() : end + 1;
+        if (output.compare(at, 10, "can't open") == 0) lines += output.substr(at, end - at);
+        at = end;
+    }
+    return lines;
+}
+
+// Every lookup that finds nothing says why on standard output, with the name.
+TEST_F(HandheldFilesTest, EachLookupThatFindsNothingPrintsItsReason) {
+    std::int32_t stored = 0;
+    WriteFile(dir + "pack.sbx", PackedContainer("a.dat", "bytes", &stored));
+    WriteFile(dir + "plain.sbx", "no trailer here");
+    struct Case {
+        const char* containerPath;
+        std::uint8_t enabled;
+        const char* name;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"pack.sbx", 0, "x.dat", "can't open(0): x.dat\n"},
+        {"missing.sbx", 1, "x.dat", "can't open(1): x.dat\n"},
+        {"", 1, "x.dat", "can't open(2): x.dat\n"},
+        {"pack.sbx", 1, "gfx/other.dat", "can't open(3): gfx/other.dat\n"},
+        {"plain.sbx", 1, "x.dat", ""},  // not a container: disabled without a word
+        {"pack.sbx", 1, "A.DAT", ""},   // found
+    };
+    for (const Case& c : cases) {
+        ResourceContainer container;
+        std::strcpy(container.containerPath, c.containerPath);
+        container.enabled = c.enabled;
+        char out[kResourcePathSize] = {};
+        testing::internal::CaptureStdout();
+        ResolveResourcePath(&container, c.name, out, sizeof out);
+        EXPECT_EQ(CantOpenLines(testing::internal::GetCapturedStdout()), c.printed)
+            << c.containerPath << " " << c.name;
+    }
+    // The name is printed as given even when the lookup empties it in place.
+    ResourceContainer container;
+    std::strcpy(container.containerPath, "pack.sbx");
+    char name[kResourcePathSize] = "Other.dat";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ResolveResourcePath(&container, name, name, sizeof name), 0);
+    EXPECT_EQ(CantOpenLines(testing::internal::GetCapturedStdout()), "can't open(3): Other.dat\n");
+    EXPECT_STREQ(name, "");
+}
+
+// A name too long to be found as a file is still looked up by its last component.
+TEST_F(HandheldFilesTest, ALongNameStillFindsItsMemberInTheContainer) {
+    std::int32_t stored = 0;
+    WriteFile(dir + "pack.sbx", PackedContainer("Level.dat", "the level's bytes", &stored));
+    ResourceContainer container;
+    std::strcpy(container.containerPath, "pack.sbx");
+    const std::string name = std::string(kResourcePathSize, 'd') + "/level.dat";
+    char out[kResourcePathSize] = {};
+    ASSERT_EQ(ResolveResourcePath(&container, name.c_str(), out, sizeof out), 1);
+    EXPECT_EQ(ReadFile(out), "the level's bytes");
+}
+
 TEST_F(HandheldFilesTest, AnExtractionThatCannotBeWrittenAnswersZero) {
     std::int32_t stored = 0;
     WriteFile(dir + "pack.sbx", PackedContainer("a.dat", "bytes", &stored));
     chmod(card.c_str(), 0555);
-    if (access((card + ".").c_str(), W_OK) == 0) {
-        chmod(card.c_str(), 0755);
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
-    }
-    ResourceContainer container;
-    std::strcpy(container.containerPath, "pack.sbx");
-    char out[kResourcePathSize] = {};
-    EXPECT_EQ(ResolveResourcePath(&container, "a.dat", out, sizeof out), 0);
-    EXPECT_STREQ(container.extractedPath, "");
+    // Without the superuser's powers, as on the console, the memory card refuses it.
+    const int result = glintmaze_test::RunWithoutPrivileges([] {
+        ResourceContainer container;
+        std::strcpy(container.containerPath, "pack.sbx");
+        char out[kResourcePathSize] = {};
+        const int answer = ResolveResourcePath(&container, "a.dat", out, sizeof out);
+        return answer == 0 && container.extractedPath[0] == '\0' && out[0] == '\0' ? 0 : 1;
+    });
     chmod(card.c_str(), 0755);
+    EXPECT_EQ(result, 0);
 }
 
 TEST_F(HandheldFilesTest, CopyReplacesTheTargetWholeOrLeavesItAlone) {
@@ -214,14 +344,125 @@ TEST_F(HandheldFilesTest, CopyReplacesTheTargetWholeOrLeavesItAlone) {
     mkdir("ro", 0755);
     WriteFile(dir + "ro/target.bin", "old");
     chmod((dir + "ro").c_str(), 0555);
-    if (access((dir + "ro").c_str(), W_OK) != 0) {
-        CopyFileContents("source.bin", "ro/target.bin");
-        EXPECT_EQ(ReadFile(dir + "ro/target.bin"), "old");
-    }
+    EXPECT_EQ(glintmaze_test::RunWithoutPrivileges([] {
+                  CopyFileContents("source.bin", "ro/target.bin");
+                  return 0;
+              }),
+              0);
     chmod((dir + "ro").c_str(), 0755);
+    EXPECT_EQ(ReadFile(dir + "ro/target.bin"), "old");
+    EXPECT_EQ(Entries(dir + "ro"), std::set<std::string>{"target.bin"});
 
     CopyFileContents("nothing.bin", "target.bin");
     EXPECT_EQ(ReadFile(dir + "target.bin"), big);
+}
+
+// Every way the handheld writes a file: given a name in lower case, each replaces
+// the file whose name differs only in case instead of making a second one.
+struct WritePath {
+    const char* what;
+    std::function<void()> write;  // writes "save.dat" (or its own lower-case name)
+    const char* given;
+    bool saysWriteMode;           // prints "ok, write mode ..." when no such file exists
+};
+
+std::vector<WritePath> WritePaths() {
+    return {
+        {"channel",
+         [] {
+             OpenChannel(0, "save.dat", 0);
+             WriteChannelLine(0, "new");
+             CloseChannel(0);
+         },
+         "save.dat", true},
+        {"copy", [] { CopyFileContents("source.bin", "save.dat"); }, "save.dat", true},
+        {"ini",
+         [] {
+             OpenIniFile("save.dat");
+             PutIniValue("a", "k", "new");
+             OpenIniFile("");
+         },
+         "save.dat", false},
+        {"line file",
+         [] {
+             WriteLineFileText("save.dat", 0, "new");
+             lineFileCache.Select(nullptr);
+         },
+         "save.dat", false},
+        {"picture",
+         [] {
+             const std::uint8_t pixel[4] = {1, 2, 3, 255};
+             WritePngFile("save.dat", pixel, 1, 1);
+         },
+         "save.dat", true},
+        {"object file",
+         [] {
+             MeshObject mesh;
+             WriteDddFile(mesh, "save.dat");
+         },
+         "save.dat", true},
+    };
+}
+
+TEST_F(HandheldFilesTest, EveryWritePathReplacesTheFileWhoseNameDiffersOnlyInCase) {
+    for (const WritePath& p : WritePaths()) {
+        WriteFile(dir + "source.bin", "copied bytes");
+        WriteFile(dir + "Save.DAT", "[a]\r\nk=old\r\n");
+        testing::internal::CaptureStdout();
+        p.write();
+        const std::string out = testing::internal::GetCapturedStdout();
+        // One file of that name, with the new contents; nothing left beside it.
+        EXPECT_EQ(Entries(dir), (std::set<std::string>{"Save.DAT", "source.bin", CardName()})) << p.what;
+        EXPECT_NE(ReadFile(dir + "Save.DAT"), "[a]\r\nk=old\r\n") << p.what;
+        EXPECT_EQ(out.find("ok, write mode"), std::string::npos) << p.what << "\n" << out;
+        std::remove((dir + "Save.DAT").c_str());
+    }
+}
+
+TEST_F(HandheldFilesTest, AWriteThatFindsNoNameSaysSoWhereThePartsSay) {
+    for (const WritePath& p : WritePaths()) {
+        WriteFile(dir + "source.bin", "copied bytes");
+        testing::internal::CaptureStdout();
+        p.write();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(glintmaze_test::FileExists(dir + p.given)) << p.what;
+        EXPECT_EQ(out.find("ok, write mode - simply fopen now (1)\n") != std::string::npos, p.saysWriteMode)
+            << p.what << "\n" << out;
+        std::remove((dir + p.given).c_str());
+    }
+}
+
+TEST_F(HandheldFilesTest, ADownloadReplacesTheFileWhoseNameDiffersOnlyInCase) {
+    WriteFile(dir + "Page.HTML", "old page");
+    {
+        OneShotHttpServer server("new page");
+        ASSERT_GT(server.Port(), 0);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(DownloadHttpFile("127.0.0.1", "/page.html", server.Port(), "page.html"), 1.0);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.find("ok, write mode"), std::string::npos) << out;
+    }
+    EXPECT_EQ(ReadFile(dir + "Page.HTML"), "new page");
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"Page.HTML", CardName()}));
+
+    // No such name: a new file, and the message says the open worked.
+    OneShotHttpServer server("fresh");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(DownloadHttpFile("127.0.0.1", "/x", server.Port(), "fresh.txt"), 1.0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("ok, write mode - simply fopen now (1)\n"), std::string::npos) << out;
+    EXPECT_EQ(ReadFile(dir + "fresh.txt"), "fresh");
+}
+
+TEST_F(HandheldFilesTest, IsDirectoryTellsFoldersFromFiles) {
+    mkdir("gfx", 0755);
+    WriteFile(dir + "a.txt", "a");
+    ASSERT_EQ(symlink("gfx", "link"), 0);
+    struct Case { const char* path; std::int32_t folder; };
+    const Case cases[] = {{"gfx", 1}, {"gfx/", 1}, {".", 1}, {"/", 1}, {"link", 1},
+                          {"a.txt", 0}, {"GFX", 0}, {"missing", 0}, {"", 0}};
+    for (const Case& c : cases) EXPECT_EQ(IsDirectory(c.path), c.folder) << c.path;
+    EXPECT_EQ(IsDirectory(nullptr), 0);
 }
 
 TEST_F(HandheldFilesTest, FoldersAndFileTests) {

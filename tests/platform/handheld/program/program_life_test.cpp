@@ -23,8 +23,10 @@
 #include "files/directories.h"
 #include "files/file_channels.h"
 #include "files/ini_file.h"
+#include "files/program_launch.h"
 #include "files/text_file_io.h"
 #include "gfx2d/opengl_halcyon.h"
+#include "gfx3d/halcyon3d.h"
 #include "platform/handheld/console/console_sim.h"
 #include "platform/handheld/console_display.h"
 #include "platform/handheld/input/input_system.h"
@@ -32,6 +34,7 @@
 #include "platform/handheld/sound/sound_device.h"
 #include "platform/handheld/upper_memory.h"
 #include "platform/input_commands.h"
+#include "platform/program_life.h"
 #include "tests/support/test_support.h"
 
 namespace corvane {
@@ -153,6 +156,33 @@ TEST_F(HandheldProgramTest, BothVolumeButtonsEndTheProgramAtAFrameEndWhileEscape
     EXPECT_PROGRAM_END(EndFrame(), "-End On Line\n0\n11\n12\n");
 }
 
+// The handheld start-up: every object made, the pointer flag from the project
+// setting, and the program end registered at exit. A second start-up in the same
+// process keeps the one 3D engine and binds it to the new renderer.
+TEST_F(HandheldProgramTest, StartUpMakesEveryObjectAndTheExitPassesThroughTheEnd) {
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            runtime.exclusiveMouse = 1;
+            InitRuntime("", 1, "Glintmaze");
+            std::printf("pointer %d title %s objects %d\n", runtime.input->pointerVisible, runtime.title.CStr(),
+                        runtime.soundDevice && runtime.soundSlots && runtime.network && runtime.movieContainer &&
+                            runtime.generalContainer);
+            Halcyon3D* engine = runtime.engine3D;
+            ShutdownRuntime();
+            std::printf("released %d\n", !runtime.renderer && !runtime.input && !runtime.soundDevice &&
+                                              !runtime.soundSlots && !runtime.network && !runtime.movieContainer);
+            InitRuntime("", 1, "Glintmaze");
+            std::printf("engine kept %d bound %d\n", runtime.engine3D == engine,
+                        runtime.engine3D->renderer == runtime.renderer);
+            std::fflush(stdout);
+            std::exit(0);  // the exit handler runs the program end
+        },
+        testing::ExitedWithCode(0),
+        "Init OK\npointer 0 title Glintmaze objects 1\nshutdown\nreleased 1\n(.|\n)*Init OK\n"
+        "engine kept 1 bound 1\nshutdown\n");
+}
+
 TEST_F(HandheldProgramTest, TheEndStartsTheMenuProgramInTheProgramsFolder) {
     const std::string record = dir + "menu.txt";
     setenv("CORVANE_CONSOLE_MENU_RECORD", record.c_str(), 1);
@@ -218,6 +248,10 @@ TEST_F(HandheldProgramTest, ChannelNumbersAndFieldsFollowTheContract) {
     EXPECT_PROGRAM_END(ReadChannelByte(3), "-End On Line\n3\n");       // closed
     EXPECT_PROGRAM_END(ReadChannelLong(2), "-End On Line\n3\n");       // past the end
     EXPECT_PROGRAM_END(ReadChannelBytes(2, 3e9), "-End On Line\n3\n");  // more than is left
+    // A count below 1 reads nothing and never looks at the channel (the desktop's
+    // 0.5 reads from it).
+    EXPECT_STREQ(ReadChannelBytes(3, 0.5).CStr(), "");
+    EXPECT_STREQ(ReadChannelBytes(99, 0.99).CStr(), "");
 }
 
 TEST_F(HandheldProgramTest, LinesAndBytesReadBack) {
@@ -262,28 +296,47 @@ TEST_F(HandheldProgramTest, AFailedWriteIsReportedAndTheOldFileStays) {
     chmod((dir + "ro/save.dat").c_str(), 0444);
     chmod((dir + "ro/game.ini").c_str(), 0444);
     chmod((dir + "ro").c_str(), 0555);
-    if (access((dir + "ro").c_str(), W_OK) == 0) {
-        chmod((dir + "ro").c_str(), 0755);
-        GTEST_SKIP() << "running with rights that ignore permissions";
-    }
+    // Without the superuser's powers, as on the console, the folder refuses it.
     testing::internal::CaptureStdout();
-    EXPECT_EQ(OpenChannel(0, "ro/save.dat", 0), 0.0);
-    OpenIniFile("ro/game.ini");
-    PutIniValue("a", "k", "2");
-    OpenIniFile("other.ini");  // saving the changed file fails
+    const int result = glintmaze_test::RunWithoutPrivileges([] {
+        const double opened = OpenChannel(0, "ro/save.dat", 0);
+        OpenIniFile("ro/game.ini");
+        PutIniValue("a", "k", "2");
+        OpenIniFile("other.ini");  // saving the changed file fails
+        return opened == 0.0 && PendingWriteBackCount() == 1 ? 0 : 1;
+    });
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("can't write to file: ro/save.dat"), std::string::npos) << out;
-    EXPECT_EQ(ReadFile(dir + "ro/save.dat"), "old");
-    EXPECT_EQ(ReadFile(dir + "ro/game.ini"), "[a]\r\nk=1\r\n");
     chmod((dir + "ro").c_str(), 0755);
     chmod((dir + "ro/game.ini").c_str(), 0644);
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(out.find("ok, write mode - simply fopen now (0)\ncan't write to file: ro/save.dat\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(ReadFile(dir + "ro/save.dat"), "old");
+    EXPECT_EQ(ReadFile(dir + "ro/game.ini"), "[a]\r\nk=1\r\n");
+}
+
+TEST_F(HandheldProgramTest, RunProgramWithoutWaitingStartsInTheBackgroundAndSaysSoInTheText) {
+    RuntimeString command("true");
+    double status = -1;
+    EXPECT_EQ(RunProgram(command, 0, 1, status), 1.0);
+    EXPECT_STREQ(command.CStr(), "true &");
+    EXPECT_EQ(console::ShellCommands().back(), "true &");
+    EXPECT_EQ(status, 0.0);
+
+    RuntimeString waited("exit 3");
+    EXPECT_EQ(RunProgram(waited, 1, 1, status), 1.0);
+    EXPECT_STREQ(waited.CStr(), "exit 3");
+    EXPECT_EQ(console::ShellCommands().back(), "exit 3");
+    EXPECT_EQ(status, 3.0 * 256);  // the status as the shell call gives it
 }
 
 TEST_F(HandheldProgramTest, KeyJoystickAndMouseCommands) {
     Input();
     struct Case { std::uint32_t word; double key; double down; };
+    // The code truncated to an unsigned integer, then its low 8 bits.
     const Case cases[] = {{Bits::VolumeUp | Bits::VolumeDown, 1, 1}, {Bits::VolumeUp, 1, 0}, {Bits::Start, 28, 1},
-                          {Bits::A, 300, 1}, {Bits::A, NAN, 0}, {Bits::Left, 203, 1}};
+                          {Bits::A, 300, 1}, {Bits::A, NAN, 0}, {Bits::Left, 203, 1}, {Bits::Start, 65564, 1},
+                          {Bits::Start, 28.9, 1}, {Bits::A, 65564, 0}};
     for (const Case& c : cases) {
         console::SetButtons(c.word);
         EXPECT_EQ(IsKeyDown(c.key), c.down) << c.word << " " << c.key;
@@ -294,7 +347,8 @@ TEST_F(HandheldProgramTest, KeyJoystickAndMouseCommands) {
     EXPECT_EQ(JoystickButton(0, 8), 1.0);
     EXPECT_EQ(JoystickButton(0, 7), 0.0);
     EXPECT_EQ(JoystickButton(0, 32), 0.0);
-    EXPECT_EQ(JoystickButton(1, 1), 0.0);  // no second joystick
+    // The one joystick answers every number.
+    for (const double j : {1.0, 255.0, -1.0, 7.5}) EXPECT_EQ(JoystickButton(j, 1), 1.0) << j;
     EXPECT_EQ(JoystickPovX(0), 0.0);
     EXPECT_EQ(JoystickAxisRZ(0), -1.0 / 32767);
     EXPECT_STREQ(GetJoystickName(0).CStr(), "GP2X");
@@ -411,6 +465,19 @@ TEST_F(HandheldProgramTest, TimersSleepOnTheConsolesClock) {
     runtime.timerBase = FrameClockNow();
     BusyWaitMilliseconds(3);
     EXPECT_GE(ElapsedMilliseconds(), 3.0);
+}
+
+// The seed comes from the time of day: one millisecond gives one seed, and clocks
+// that differ only above 32 bits of milliseconds still give different seeds.
+TEST_F(HandheldProgramTest, TheSeedFollowsTheTimeOfDayInAllItsBits) {
+    const auto seedAt = [](std::int64_t ms) {
+        console::SetClockMicros(ms * 1000 + 500);
+        return platform::StartUpSeed();
+    };
+    const std::int64_t now = 1'700'000'000'000;  // November 2023, in milliseconds
+    EXPECT_EQ(seedAt(now), seedAt(now));
+    EXPECT_NE(seedAt(now + 1), seedAt(now));
+    EXPECT_NE(seedAt(now + (std::int64_t{1} << 32)), seedAt(now));
 }
 
 TEST(HandheldSameSeed, BothProgramsBuildTheSameLevelsFromOneSeed) {

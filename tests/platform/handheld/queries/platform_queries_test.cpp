@@ -89,6 +89,21 @@ TEST(HandheldNumberText, GeneralNumbersWithPrecision10) {
     }
 }
 
+// The string conversions of the handheld use that form (the desktop keeps its own:
+// 0.5 is "0.5" there).
+TEST(HandheldNumberText, NumbersBecomeTextInTheGeneralForm) {
+    struct Case { double value; const char* text; };
+    const Case cases[] = {{0.5, ".5"},   {-0.25, "-.25"}, {1e20, "1.000000000e+20"}, {101.0, "101"},
+                          {0.0, "0"},    {-0.0, "0"},     {-1.0, "-1"},              {1234.5678, "1234.5678"},
+                          {1e-5, "1.000000000e-05"}};
+    for (const Case& c : cases) {
+        EXPECT_STREQ(RuntimeString(c.value).CStr(), c.text) << c.value;
+        RuntimeString joined("x=");
+        joined += c.value;
+        EXPECT_EQ(std::string(joined.CStr()), std::string("x=") + c.text) << c.value;
+    }
+}
+
 TEST(HandheldTimeText, FieldsGetTwoDigits) {
     EXPECT_STREQ(FormatPlatformTime(2008, 3, 7, 9, 5, 3).CStr(), "2008-03-07 09:05:03");
     EXPECT_STREQ(FormatPlatformTime(2026, 12, 14, 23, 59, 10).CStr(), "2026-12-14 23:59:10");

@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
 #include "gfx2d/bmp_reader.h"
 #include "gfx2d/png_file.h"
 #include "tests/platform/handheld/render/render_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace corvane::render_test {
 namespace {
@@ -236,6 +238,38 @@ TEST_F(ImageFileTest, SurfaceBmpRowsArePaddedToFourBytes) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(WriteSurfaceBmp(s, TempPath("no/such/dir.bmp").c_str()), 0);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("can't open out file"), std::string::npos);
+}
+
+// A save under a name that differs only in case from an existing picture replaces
+// it: one file stays. Where no such picture exists, the save says it makes one.
+TEST_F(ImageFileTest, SavesReplaceThePictureWhoseNameDiffersOnlyInCase) {
+    SetSprite(20, MakeImage(9, 5, Pattern));
+    const std::string folder = glintmaze_test::MakeFreshTempDir();
+    struct Save { const char* existing; const char* given; std::function<std::uint8_t(const std::string&)> save; };
+    const Save saves[] = {
+        {"shot.png", "SHOT.png", [&](const std::string& p) { return renderer->SaveScreenToFile(p.c_str()); }},
+        {"Sprite.Bmp", "sprite.bmp", [&](const std::string& p) { return renderer->SaveSpriteToFile(20, p.c_str()); }},
+        {"surface.BMP", "Surface.bmp", [&](const std::string& p) { return WriteSurfaceBmp(SpriteSurface(20), p.c_str()); }},
+    };
+    for (const Save& s : saves) {
+        glintmaze_test::WriteFile(folder + s.existing, "old picture");
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(s.save(folder + s.given), 1) << s.given;
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.find("ok, write mode"), std::string::npos) << s.given << "\n" << out;
+        EXPECT_FALSE(glintmaze_test::FileExists(folder + s.given)) << s.given;
+        EXPECT_EQ(DecodeRgba(folder + s.existing).empty(), false) << s.given;
+        std::remove((folder + s.existing + ".rgba").c_str());
+        std::remove((folder + s.existing).c_str());
+
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(s.save(folder + s.given), 1) << s.given;
+        out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("ok, write mode - simply fopen now (1)\n"), std::string::npos) << s.given << "\n" << out;
+        EXPECT_TRUE(glintmaze_test::FileExists(folder + s.given)) << s.given;
+        std::remove((folder + s.given).c_str());
+    }
+    glintmaze_test::RemoveTree(folder);
 }
 
 }  // namespace

@@ -1,13 +1,11 @@
-// The background commands of the handheld: loading a background picture and the
-// cross-fade to a new one, through the console's pixel writers.
-#include <cstdio>
-
+// The background commands: loading a background picture, and the cross-fade from
+// the picture on the screen to a new one.
 #include "core/frame_end.h"
+#include "core/runtime_error.h"
 #include "core/runtime_state.h"
 #include "gfx2d/command_args.h"
 #include "gfx2d/commands_2d.h"
 #include "gfx2d/opengl_halcyon.h"
-#include "platform/handheld/console_display.h"
 
 namespace corvane {
 
@@ -15,43 +13,38 @@ namespace {
 
 constexpr double kFadeMilliseconds = 1500.0;
 
-void ClearBackBuffer() {
-    if (TheConsoleDisplay().backBuffer != nullptr) BlitterClearBackBuffer();
-}
-
 }  // namespace
 
 void LoadBackgroundFile(const RuntimeString& fileName) {
     OpenGLHalcyon* r = runtime.renderer;
-    if (r == nullptr) return;
-    std::printf("Loadbmp\n");
-    std::printf("Shoeboxing\n");
+    if (!r) return;
+    AppendErrorLog("Loadbmp");
+    AppendErrorLog("Shoeboxing");
     RuntimeString path;
-    if (ResolveName(fileName, path)) {
-        std::printf("OK?\n");
-        if (r->LoadBackground(0, path.CStr())) {
-            r->DrawBackground(0);
-            return;
-        }
-    } else {
-        std::printf("failed\n");
+    if (!ResolveName(fileName, path)) {
+        AppendErrorLog("failed");
+        ClearScreenBlack();
+        return;
     }
-    r->FreeBackground(0);
-    ClearBackBuffer();
+    AppendErrorLog("OK?");
+    if (r->LoadBackground(0, path.CStr()))
+        r->DrawBackground(0);
+    else
+        ClearScreenBlack();
 }
 
 void FadeToBackgroundImage(const RuntimeString& fileName) {
     OpenGLHalcyon* r = runtime.renderer;
-    if (r == nullptr) return;
+    if (!r) return;
     RuntimeString path;
     if (!ResolveName(fileName, path)) return;
+    // The old picture goes to slot 2, the new one to slot 1.
     r->GrabBackground(2);
     r->LoadBackground(1, path.CStr());
-    r->FreeBackground(0);
-    ClearBackBuffer();
+    ClearScreenBlack();
     const double end = FrameClockNow() + kFadeMilliseconds;
     float f = 0.9f;
-    // Both pictures add up on the frame that the frame end cleared.
+    // Both pictures add up on the cleared frame: f x old + (1 - f) x new.
     do {
         SetDrawAlpha(f);
         r->DrawBackground(2);
@@ -63,7 +56,7 @@ void FadeToBackgroundImage(const RuntimeString& fileName) {
     r->FreeBackground(1);
     r->FreeBackground(2);
     r->LoadBackground(0, path.CStr());
-    SetDrawAlpha(0);
+    SetDrawAlpha(0);  // blending off, full alpha
     r->DrawBackground(0);
     EndFrame();
 }

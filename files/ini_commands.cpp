@@ -1,8 +1,8 @@
-// The handheld bodies of the INI commands that touch the file system: a saved
-// file is flushed to the memory card at once.
+// The INI commands that touch the file system: switching to another INI file and
+// the save at process exit.
 #include "core/runtime_string.h"
 #include "files/ini_file.h"
-#include "platform/handheld/console/console_seam.h"
+#include "platform/host_system.h"
 
 namespace corvane {
 
@@ -10,7 +10,7 @@ void OpenIniFile(const RuntimeString& fileName) {
     IniFile& ini = GlobalIniFile();
     if (ini.dirty != 0) {
         ini.Save();
-        console::RunShell("sync");
+        host::FlushFileSystem();
     }
     RuntimeString name(fileName);
     ini.Load(name);

@@ -1,3 +1,7 @@
+// The eight file channels of both programs over the program's file layer. Where the
+// programs differ (how a number becomes an integer field, which counts read nothing,
+// the flush after a close) the file layer says (platform/host_file.h,
+// platform/host_system.h).
 #include "files/file_channels.h"
 
 #include <algorithm>
@@ -8,6 +12,8 @@
 #include "core/convert.h"
 #include "core/runtime_error.h"
 #include "core/string_operators.h"
+#include "platform/host_file.h"
+#include "platform/host_system.h"
 
 namespace corvane {
 
@@ -18,11 +24,16 @@ namespace {
 constexpr std::uint32_t kLineMax = 1024;
 constexpr std::uint32_t kLineChunk = 64;
 
+// Channels written since their open: a failed close loses data there.
+bool channelWritten[kFileChannelCount] = {};
+
 // Tested on the double before truncation, so 7.9 is channel 7 and -0.5 is an error.
-FileChannel& ChannelAt(double channel) {
+int ChannelNumber(double channel) {
     if (!(channel >= 0.0 && channel < kFileChannelCount)) RaiseRuntimeError(RuntimeError::BadArgument);
-    return fileChannels[TruncToInt32(channel)];
+    return TruncToInt32(channel);
 }
+
+FileChannel& ChannelAt(double channel) { return fileChannels[ChannelNumber(channel)]; }
 
 void ReadField(double channel, void* dst, std::uint32_t count) {
     if (!ChannelAt(channel).Read(dst, count)) RaiseRuntimeError(RuntimeError::FileAccess);
@@ -30,9 +41,12 @@ void ReadField(double channel, void* dst, std::uint32_t count) {
 
 // Writes all bytes or ends the program; size and position stay as they are.
 void WriteField(double channel, const void* src, std::uint32_t count) {
-    FileChannel& ch = ChannelAt(channel);
+    const int n = ChannelNumber(channel);
+    FileChannel& ch = fileChannels[n];
+    if (ch.handle == host::kNoFile) RaiseRuntimeError(RuntimeError::FileAccess);
+    channelWritten[n] = true;
     std::uint32_t written = 0;
-    if (ch.handle == host::kNoFile || !host::WriteFile(ch.handle, src, count, &written) || written != count)
+    if (!host::WriteFile(ch.handle, src, count, &written) || written != count)
         RaiseRuntimeError(RuntimeError::FileAccess);
 }
 
@@ -52,17 +66,32 @@ double ReadUnsigned(double channel, int bytes) {
     return static_cast<double>(LoadLittleEndian(b, bytes));
 }
 
+// The low bits of the number as the file layer makes it an integer.
 void WriteUnsigned(double channel, double value, int bytes) {
     std::uint8_t b[4];
-    StoreLittleEndian(b, TruncToUint32Low(value), bytes);
+    StoreLittleEndian(b, host::ChannelFieldBits(value), bytes);
     WriteField(channel, b, static_cast<std::uint32_t>(bytes));
+}
+
+// Closes the channel's file; false when data written to it may not have reached it
+// (its close failed).
+bool CloseNumbered(int n) {
+    FileChannel& ch = fileChannels[n];
+    bool ok = true;
+    if (ch.handle != host::kNoFile) ok = host::CloseFile(ch.handle) || !channelWritten[n];
+    ch.handle = host::kNoFile;
+    ch.size = 0;
+    ch.position = 0;
+    channelWritten[n] = false;
+    return ok;
 }
 
 }  // namespace
 
 double OpenChannel(double channel, const RuntimeString& fileName, double readOnly) {
-    FileChannel& ch = ChannelAt(channel);
-    ch.Close();
+    const int n = ChannelNumber(channel);
+    FileChannel& ch = fileChannels[n];
+    if (!CloseNumbered(n)) RaiseRuntimeError(RuntimeError::FileAccess);
     if (readOnly == 0.0) {
         host::DeleteFile(fileName.CStr());
         ch.Create(fileName.CStr());
@@ -72,7 +101,11 @@ double OpenChannel(double channel, const RuntimeString& fileName, double readOnl
     return ch.handle != host::kNoFile ? 1.0 : 0.0;
 }
 
-void CloseChannel(double channel) { ChannelAt(channel).Close(); }
+void CloseChannel(double channel) {
+    const bool ok = CloseNumbered(ChannelNumber(channel));
+    host::FlushFileSystem();
+    if (!ok) RaiseRuntimeError(RuntimeError::FileAccess);
+}
 
 double IsChannelAtEnd(double channel) {
     const FileChannel& ch = ChannelAt(channel);
@@ -93,7 +126,7 @@ double ReadChannelDouble(double channel) {
 }
 
 RuntimeString ReadChannelBytes(double channel, double count) {
-    if (!(count > 0.0)) return RuntimeString();
+    if (host::ChannelCountReadsNothing(count)) return RuntimeString();
     FileChannel& ch = ChannelAt(channel);
     const auto wanted = static_cast<std::uint32_t>(SaturateToInt32(count));
     ch.position += wanted;
@@ -165,10 +198,8 @@ void WriteChannelLine(double channel, const RuntimeString& text) {
     WriteField(channel, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
 }
 
-void RemoveFile(const RuntimeString& fileName) { host::DeleteFile(fileName.CStr()); }
-
 void CloseAllFileChannels() {
-    for (int i = kFileChannelCount - 1; i >= 0; --i) fileChannels[i].Close();
+    for (int i = kFileChannelCount - 1; i >= 0; --i) CloseNumbered(i);
 }
 
 }  // namespace corvane

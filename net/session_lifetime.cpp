@@ -1,0 +1,13 @@
+// The network object's part in the program's life: made at start-up, stopped and
+// freed by the shutdown.
+#include "core/runtime_parts.h"
+#include "core/runtime_state.h"
+#include "net/net_session.h"
+
+namespace corvane {
+
+void StartNetwork() { runtime.network = CreateNetSession(); }
+
+void StopNetwork() { ShutdownNetSession(); }
+
+}  // namespace corvane

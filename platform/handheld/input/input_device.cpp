@@ -1,0 +1,88 @@
+// The console's input object as the shared input commands reach it: the buttons are
+// joystick 0 and, through the key map, the keyboard; the touch screen is the mouse.
+#include "platform/input_device.h"
+
+
+#include "core/convert.h"
+#include "core/runtime_error.h"
+#include "core/runtime_state.h"
+#include "gfx2d/opengl_halcyon.h"
+#include "platform/handheld/input/input_system.h"
+
+namespace corvane::input {
+
+namespace {
+
+constexpr std::int32_t kKeyEscape = 1;
+constexpr double kAxisActivity = 0.2;
+
+}  // namespace
+
+bool Present() { return runtime.input != nullptr; }
+
+// The code truncated to an unsigned integer; the key test takes its low 8 bits.
+bool KeyDown(double keyCode) {
+    return runtime.input && runtime.input->TestKey(static_cast<std::int32_t>(TruncToUint32Low(keyCode) & 0xFF));
+}
+
+std::uint8_t TypedCharacter() { return runtime.input ? runtime.input->ReadTypedChar() : 0; }
+
+// The button word is the one joystick, whatever number is asked for.
+JoystickReading ReadJoystick(double) {
+    JoystickRecord s;
+    if (runtime.input) runtime.input->ReadJoystick(s);
+    return JoystickReadingOf(s);
+}
+
+std::int32_t JoystickCount() { return runtime.input ? runtime.input->GetJoystickCount() : 0; }
+
+void JoystickName(char (&text)[kJoystickNameBytes], std::int32_t joystick) {
+    static_assert(kJoystickNameBytes == kJoystickNameSize);
+    text[0] = '\0';
+    if (runtime.input) runtime.input->GetJoystickName(text, joystick);
+}
+
+// The console has no force feedback.
+void PlayForce(std::int32_t, float, float, float) {}
+
+bool ReadPointer(PointerReading& out) {
+    out = PointerReading();
+    if (!runtime.input) return false;
+    MouseState m;
+    const bool ok = runtime.input->ReadMouse(m) != 0;
+    out = PointerReadingOf(m);
+    return ok;
+}
+
+std::int32_t* PointerX() { return runtime.input ? &runtime.input->mouseX : nullptr; }
+std::int32_t* PointerY() { return runtime.input ? &runtime.input->mouseY : nullptr; }
+
+void SetPointerVisible(bool visible) {
+    if (runtime.input) runtime.input->pointerVisible = visible ? 1 : 0;
+}
+
+bool AnyPointerButton() { return runtime.input && runtime.input->AnyMouseButton(); }
+
+bool PollTypedKey() { return runtime.input && runtime.input->PollTypedKey(); }
+
+// Nothing to pump on the console.
+void KeepAliveWhileWaiting() {
+    if (runtime.renderer) runtime.renderer->PumpMessages();
+    if (!runtime.input) return;
+    runtime.input->PollKeyboard();
+    runtime.input->mouseReread = 1;
+}
+
+// Both volume buttons are Escape.
+void EndProgramOnEscape() {
+    if (!runtime.input) return;
+    JoystickRecord j;
+    runtime.input->ReadJoystick(j);
+    if (!InputSystem::KeyDownIn(j, kKeyEscape)) return;
+    SetRuntimeError(RuntimeError::NormalEnd);
+    EndProgram();
+}
+
+double WaitingAxisThreshold() { return kAxisActivity; }
+
+}  // namespace corvane::input

@@ -1,0 +1,120 @@
+// A host on 127.0.0.1 against clients written with plain POSIX sockets that flood it,
+// connect and stay silent, or send one player more than its script takes: the host
+// keeps serving everybody else and its memory stays bounded.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/runtime_state.h"
+#include "net/net_commands.h"
+#include "tests/net/net_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using namespace corvane;
+using net_test::Frame;
+using net_test::MessageBytes;
+using net_test::NextMessage;
+using net_test::PlayerDescription;
+using net_test::RawConnection;
+using net_test::WireMessage;
+
+class HostilePeersTest : public net_test::NetSessionTest {
+protected:
+    void Host() {
+        port_ = net_test::FreePort();
+        ASSERT_EQ(HostSession("", std::to_string(port_).c_str()), 1);
+    }
+    // Connects and registers a script player the proper way; answers its id.
+    std::int32_t ConnectAndRegister(RawConnection& c, const std::string& name) {
+        if (!c.Connect(port_)) return -1;
+        c.SendBytes(Frame(MessageBytes(1, 152, 0, 0, PlayerDescription(name, 0))));
+        const WireMessage answer = NextMessage(c);
+        return answer.type == 2 ? answer.to : -1;
+    }
+    std::string Take(const char* id) {
+        std::string text;
+        glintmaze_test::WaitUntil([&] { return (text = TakePlayerMessage(id).CStr()) != ""; }, 5000);
+        return text;
+    }
+    NetSession& Session() { return *runtime.network; }
+    int port_ = 0;
+};
+
+// The flooder is registered, so only the flood itself could shut the others out.
+TEST_F(HostilePeersTest, AFloodOfEmptyPacketsShutsNobodyOut) {
+    Host();
+    ASSERT_STREQ(RegisterLocalPlayer("Hana").CStr(), "101");
+    RawConnection flooder;
+    ASSERT_EQ(ConnectAndRegister(flooder, "Flood"), 102);
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        std::string block;
+        for (int i = 0; i < 16384; ++i) block += Frame("");
+        while (!stop && ::send(flooder.Fd(), block.data(), block.size(), MSG_NOSIGNAL) > 0) {
+        }
+    });
+
+    net_test::Probe probe;
+    EXPECT_EQ(probe.Call("join 127.0.0.1 " + std::to_string(port_)), "1");  // control 103
+    EXPECT_EQ(probe.Call("register Ann"), "104");
+    EXPECT_EQ(probe.Call("count"), "3");
+    EXPECT_EQ(probe.Call("send 104 101 through the flood"), "1");
+    EXPECT_EQ(Take("101"), "through the flood");
+    EXPECT_EQ(SendTextMessage("101", "104", "and back"), 1);
+    std::string text;
+    glintmaze_test::WaitUntil([&] { return (text = probe.Call("take 104")) != ""; }, 5000);
+    EXPECT_EQ(text, "and back");
+
+    stop = true;
+    ::shutdown(flooder.Fd(), SHUT_RDWR);
+    flood.join();
+}
+
+// More silent connections than the host's socket group holds. Each is closed once it
+// has registered nobody for the limit, so a client that does register gets in; the
+// host's own connection and a registered one stay, however quiet.
+TEST_F(HostilePeersTest, ConnectionsThatRegisterNobodyAreClosedAndLockNobodyOut) {
+    Session().limits.unregisteredConnectionMs = 200;
+    Host();
+    std::vector<RawConnection> silent(nl::kGroupCapacity + 2);
+    for (RawConnection& c : silent) ASSERT_TRUE(c.Connect(port_));
+    RawConnection late;
+    EXPECT_EQ(ConnectAndRegister(late, "Late"), 101);
+    EXPECT_TRUE(silent.front().WaitForClose(5000));
+    EXPECT_TRUE(silent.back().WaitForClose(5000));
+
+    EXPECT_STREQ(RegisterLocalPlayer("Hana").CStr(), "102");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // past the limit for every connection
+    EXPECT_EQ(SendTextMessage("102", "101", "still open"), 1);
+    const WireMessage text = NextMessage(late);
+    EXPECT_EQ(text.type, 3);
+    EXPECT_EQ(text.text, "still open");
+    EXPECT_EQ(QueryPlayerCount(), 2);
+}
+
+// Past its bound a player's queue drops the newest message and keeps the oldest ones
+// in order; another player's queue is not affected, and taking makes room again.
+TEST_F(HostilePeersTest, APlayerQueueKeepsItsOldestMessagesUpToTheBound) {
+    Session().limits.playerQueueLength = 5;
+    Host();
+    ASSERT_STREQ(RegisterLocalPlayer("Ann").CStr(), "101");
+    ASSERT_STREQ(RegisterLocalPlayer("Bob").CStr(), "102");
+    RawConnection sender;
+    ASSERT_EQ(ConnectAndRegister(sender, "Many"), 103);
+    for (int i = 0; i < 8; ++i) sender.SendBytes(Frame(MessageBytes(3, 2, 101, 103, "m" + std::to_string(i))));
+    sender.SendBytes(Frame(MessageBytes(3, 4, 102, 103, "done")));
+    ASSERT_EQ(Take("102"), "done");  // served after every message to Ann
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(TakePlayerMessage("101").CStr(), "m" + std::to_string(i));
+    EXPECT_STREQ(TakePlayerMessage("101").CStr(), "");
+    sender.SendBytes(Frame(MessageBytes(3, 5, 101, 103, "again")));
+    EXPECT_EQ(Take("101"), "again");
+}
+
+}  // namespace
