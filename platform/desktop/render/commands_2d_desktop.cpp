@@ -43,4 +43,7 @@ void SetDrawAlpha(double a) {
     glColor4f(1, 1, 1, r->drawAlpha);
 }
 
+// The desktop's LOADSPRITE leaves an empty sprite without a word.
+void ReportSpriteFileMissing(const RuntimeString&) {}
+
 }  // namespace corvane
