@@ -2,7 +2,8 @@
 //
 // Users append in place (Reserve(count + 1), assign, count + 1) and remove by moving
 // elements down and lowering the count; only Clear gives the block back. Every
-// element of the block up to `capacity` is a constructed T, not only the first `count`.
+// element of the block up to `capacity` is a constructed T, not only the first `count`
+// (except the unset places that TryReserveExact leaves for plain element types).
 //
 // `capacity` follows the growth rule (initial capacity, then whole growth steps). The
 // storage underneath grows geometrically once the elements in use outgrow a few
@@ -131,6 +132,33 @@ struct GrowArray {
         return true;
     }
 
+    // Room for exactly n elements, for a reader that knows how many it is about to
+    // write: when the capacity is below n it becomes n (the growth rule's initial
+    // capacity and step do not apply); n of 0 or less asks for nothing. The elements
+    // in use are kept. Places of element types that need no construction (trivially
+    // copyable and destructible) are left unset, not zero-filled: the caller writes
+    // each place before the count covers it. False, the array unchanged, when no block
+    // can be had. On-demand element types reserve as TryReserve does.
+    bool TryReserveExact(std::int32_t n) {
+        if constexpr (kOnDemand) {
+            return TryReserve(n);
+        } else {
+            if (n <= capacity) return true;
+            T* block = static_cast<T*>(::operator new(static_cast<std::size_t>(n) * sizeof(T), std::nothrow));
+            if (block == nullptr) return false;
+            const std::int32_t kept = data != nullptr ? count : 0;
+            for (std::int32_t i = 0; i < kept; ++i) MoveInto(block + i, data[i]);
+            if constexpr (!kLeftUnset)
+                for (std::int32_t i = kept; i < n; ++i) ::new (static_cast<void*>(block + i)) T();
+            ReleaseBlock();
+            data = block;
+            capacity = n;
+            allocated = n;
+            built = n;
+            return true;
+        }
+    }
+
     void Append(const T& value) {
         if (count == INT32_MAX) GrowArrayStorageFailed();
         // Making the place may move the elements, `value` among them.
@@ -220,6 +248,9 @@ struct GrowArray {
     }
 
 private:
+    // Places that TryReserveExact may leave unset: nothing is lost by not constructing them.
+    static constexpr bool kLeftUnset = std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>;
+
     // Elements in use that fit in a few kilobytes are cheaper to move than to keep room for.
     bool SmallInUse() const { return static_cast<std::size_t>(count) * sizeof(T) <= 4096; }
 

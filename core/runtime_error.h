@@ -44,6 +44,7 @@ void WriteEndRecord();
 
 // Appends one line (CR LF added) to "ErrorLog.txt" in the temporary folder; each line
 // is its own open, tried 5 times 100 ms apart, and dropped silently when all fail.
+// A null line is written as "NULL".
 void AppendErrorLog(const char* line);
 
 }  // namespace corvane

@@ -28,8 +28,9 @@ std::uint8_t QuantiseAxis(float q) {
     return static_cast<std::uint8_t>(ClampToInt32(static_cast<double>(q), 0, 255, 0));
 }
 
-// The addressable entry (index below 256) nearest in colour that is no marker; for a
-// colour whose own entry lies beyond the 256 that a byte reaches.
+// The entry below 256 nearest in colour to `colour` that is not a group marker; for
+// a colour whose own entry lies past the 256 that a byte reaches and whose wrapped
+// index would make the vertex a group start.
 std::int32_t NearestAddressableColour(const GrowArray<std::uint32_t>& colours, std::uint32_t colour) {
     std::int32_t best = -1;
     std::int64_t bestDistance = 0;
@@ -120,18 +121,6 @@ void MeshObject::UnpackVertex(const MeshFrame& frame, std::int32_t i, RenderVert
 void MeshObject::PackBuildVertices() {
     u.Clear();
     v.Clear();
-    // Markers first: a colour index wraps past 256 entries, and a marker must never
-    // land on a colour (or a colour on a marker).
-    for (std::int32_t f = 0; f < frames.count; ++f) {
-        const MeshFrame& frame = frames[f];
-        for (std::int32_t i = 0; i < frame.build.count; ++i) {
-            const std::uint32_t c = frame.build[i].colour;
-            if (!IsGroupMarker(c)) continue;
-            bool found = false;
-            for (std::int32_t e = 0; e < colours.count && !found; ++e) found = colours[e] == c;
-            if (!found) colours.Append(c);
-        }
-    }
     for (std::int32_t f = 0; f < frames.count; ++f) {
         MeshFrame& frame = frames[f];
         frame.packed.count = 0;
@@ -165,11 +154,14 @@ void MeshObject::PackBuildVertices() {
                 colours.Append(r.colour);
                 index = colours.count - 1;
             }
-            if (index >= 256 && !IsGroupMarker(r.colour)) {
+            // The index is stored in one byte: entries from the 257th on wrap. A wrap
+            // onto a group marker would turn a vertex into a group start.
+            index &= 0xFF;
+            if (IsGroupMarker(colours[index]) && !IsGroupMarker(r.colour)) {
                 const std::int32_t nearest = NearestAddressableColour(colours, r.colour);
                 if (nearest >= 0) index = nearest;
             }
-            p.colourIndex = static_cast<std::uint8_t>(index & 0xFF);
+            p.colourIndex = static_cast<std::uint8_t>(index);
             if (!IsGroupMarker(r.colour)) {
                 p.normalIndex = NearestNormalIndex(r.normal);
                 p.qx = QuantiseAxis(r.position[0] / frame.scale[0] + frame.offset[0]);
@@ -249,12 +241,35 @@ void MeshObjectX::Clear(bool freeMemory) {
     ReleaseGlNames();
 }
 
+std::int32_t MeshObjectX::TriangleCount(const MeshFrame& frame) const {
+    std::uint32_t kind = GroupList;
+    int n = 0;
+    std::int32_t triangles = 0;
+    for (std::int32_t i = 0; i < frame.packed.count; ++i) {
+        const std::uint8_t ci = frame.packed[i].colourIndex;
+        const std::uint32_t c = ci < colours.count ? colours[ci] : 0x00FFFFFFu;
+        if (c == GroupStrip || c == GroupList || c == GroupFan) {
+            kind = c;
+            n = 0;
+            continue;
+        }
+        if (++n < 3) continue;
+        ++triangles;
+        n = kind == GroupList ? 0 : 2;
+    }
+    return triangles;
+}
+
 void MeshObjectX::Compile() {
     if (frames.count == 0) return;
     TrianglesRebuilt();
     for (std::int32_t f = 0; f < frames.count; ++f) {
         MeshFrame& frame = frames[f];
         frame.triangles.count = 0;
+        // Room for exactly the frame's triangles (and the place past them that an
+        // append asks for): a frame of a few vertices does not take 512 places.
+        const std::int32_t triangles = TriangleCount(frame);
+        if (triangles > 0 && !frame.triangles.TryReserveExact(3 * triangles + 1)) GrowArrayStorageFailed();
         std::uint32_t kind = GroupList;
         int n = 0;
         int parity = 0;

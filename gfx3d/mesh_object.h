@@ -98,6 +98,8 @@ public:
 
     // Expands every frame's groups into its triangle list and refills the draw buffer.
     void Compile() override;
+    // The number of triangles that Compile makes of the frame.
+    std::int32_t TriangleCount(const MeshFrame& frame) const;
     // MeshObject::Clear, the edge lists, and the GL names released.
     void Clear(bool freeMemory);
     // Gives the surface's buffer and texture names back to the GL (the program's

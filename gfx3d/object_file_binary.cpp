@@ -1,5 +1,6 @@
 #include "gfx3d/object_file_binary.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -36,92 +37,147 @@ void PutF64(std::string& out, double d) {
     PutU32(out, static_cast<std::uint32_t>(bits >> 32));
 }
 
-bool ReadU32(ObjectFileBytes& in, std::uint32_t& v) {
-    std::uint8_t b[4];
-    if (!in.Read(b, 4)) return false;
-    v = LoadU32(b);
-    return true;
+// The bytes of a field that the file still holds replace its leading bytes: a field
+// cut short by the end of the file keeps the rest of the value it held before, and a
+// field past the end keeps that value whole.
+std::uint32_t ReadField(ObjectFileBytes& in, std::uint32_t last) {
+    std::uint8_t b[4] = {static_cast<std::uint8_t>(last), static_cast<std::uint8_t>(last >> 8),
+                         static_cast<std::uint8_t>(last >> 16), static_cast<std::uint8_t>(last >> 24)};
+    in.Take(b, 4);
+    return LoadU32(b);
 }
 
-bool ReadI32(ObjectFileBytes& in, std::int32_t& v) {
-    std::uint32_t u;
-    if (!ReadU32(in, u)) return false;
-    v = static_cast<std::int32_t>(u);
-    return true;
+float AsFloat(std::uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
 }
 
-bool ReadF32(ObjectFileBytes& in, float& f) {
-    std::uint32_t u;
-    if (!ReadU32(in, u)) return false;
-    std::memcpy(&f, &u, 4);
-    return true;
-}
+std::int32_t AsInt(std::uint32_t bits) { return static_cast<std::int32_t>(bits); }
 
-// A count the rest of the file can hold at `itemSize` bytes an item; a negative
-// count is no count of anything.
-bool CountFits(const ObjectFileBytes& in, std::int32_t count, std::uint64_t itemSize) {
-    return count >= 0 && static_cast<std::uint64_t>(count) * itemSize <= in.Remaining();
-}
+// Records of `size` bytes are unpacked from memory this many at a time.
+constexpr std::int64_t kRecordsPerView = 1 << 16;
 
-enum class Failure { None, Read, Memory, Version };
+enum class Failure { None, Read, Memory, Version, TooLarge };
 
-Failure ReadBinary(MeshObject& mesh, ObjectFileBytes& in, bool keepBuildLists) {
-    std::uint8_t versionBytes[8];
-    if (!in.Read(versionBytes, 8)) return Failure::Read;
-    const std::uint64_t versionBits =
-        static_cast<std::uint64_t>(LoadU32(versionBytes)) | static_cast<std::uint64_t>(LoadU32(versionBytes + 4)) << 32;
-    double version;
-    std::memcpy(&version, &versionBits, 8);
-    if (version != kDddVersion) return Failure::Version;
-
-    std::int32_t f = 0, c = 0, t = 0;
-    if (!ReadI32(in, f) || !ReadI32(in, c) || !ReadI32(in, t)) return Failure::Read;
-
-    if (!CountFits(in, c, 4)) return Failure::Read;
-    if (!mesh.colours.TryReserve(c)) return Failure::Memory;
-    for (std::int32_t i = 0; i < c; ++i) {
-        std::uint32_t colour;
-        if (!ReadU32(in, colour)) return Failure::Read;
-        mesh.colours.data[mesh.colours.count++] = colour;
+// Calls unpack(record bytes, index) for `count` whole records that the file holds.
+template <typename Unpack>
+Failure ForEachRecord(ObjectFileBytes& in, std::int64_t count, std::uint32_t size, Unpack unpack) {
+    for (std::int64_t i = 0; i < count;) {
+        const std::int64_t n = std::min(count - i, kRecordsPerView);
+        const std::uint8_t* p = in.View(static_cast<std::uint32_t>(n * size));
+        if (p == nullptr) return in.OutOfMemory() ? Failure::Memory : Failure::Read;
+        for (std::int64_t k = 0; k < n; ++k, p += size) unpack(p, static_cast<std::int32_t>(i + k));
+        i += n;
     }
+    return Failure::None;
+}
 
-    if (!CountFits(in, t, 8)) return Failure::Read;
-    if (!mesh.u.TryReserve(t) || !mesh.v.TryReserve(t)) return Failure::Memory;
-    for (std::int32_t i = 0; i < t; ++i) {
-        float u, v;
-        if (!ReadF32(in, u) || !ReadF32(in, v)) return Failure::Read;
-        mesh.u.data[mesh.u.count++] = u;
-        mesh.v.data[mesh.v.count++] = v;
+Failure ReadColours(MeshObject& mesh, ObjectFileBytes& in, std::int32_t c) {
+    if (c <= 0) return Failure::None;
+    if (!mesh.colours.TryReserveExact(c)) return Failure::Memory;
+    std::uint32_t* out = mesh.colours.data;
+    const std::int64_t whole = std::min<std::int64_t>(c, static_cast<std::int64_t>(in.Remaining() / 4));
+    const Failure f = ForEachRecord(in, whole, 4, [out](const std::uint8_t* p, std::int32_t i) { out[i] = LoadU32(p); });
+    if (f != Failure::None) return f;
+    // What the file does not hold keeps the entry last read: one entry may be cut
+    // short, the rest repeat it.
+    std::uint32_t last = whole > 0 ? out[whole - 1] : 0;
+    if (whole < c) last = out[whole] = ReadField(in, last);
+    if (whole + 1 < c) std::fill(out + whole + 1, out + c, last);
+    mesh.colours.count = c;
+    return Failure::None;
+}
+
+Failure ReadTexturePairs(MeshObject& mesh, ObjectFileBytes& in, std::int32_t t) {
+    if (t <= 0) return Failure::None;
+    if (!mesh.u.TryReserveExact(t) || !mesh.v.TryReserveExact(t)) return Failure::Memory;
+    float* u = mesh.u.data;
+    float* v = mesh.v.data;
+    const std::int64_t whole = std::min<std::int64_t>(t, static_cast<std::int64_t>(in.Remaining() / 8));
+    const Failure f = ForEachRecord(in, whole, 8, [u, v](const std::uint8_t* p, std::int32_t i) {
+        u[i] = AsFloat(LoadU32(p));
+        v[i] = AsFloat(LoadU32(p + 4));
+    });
+    if (f != Failure::None) return f;
+    std::uint32_t lastU = 0, lastV = 0;
+    if (whole > 0) {
+        std::memcpy(&lastU, &u[whole - 1], 4);
+        std::memcpy(&lastV, &v[whole - 1], 4);
     }
+    if (whole < t) {
+        // One pair may be cut short, the rest repeat the values last read.
+        lastU = ReadField(in, lastU);
+        lastV = ReadField(in, lastV);
+        std::fill(u + whole, u + t, AsFloat(lastU));
+        std::fill(v + whole, v + t, AsFloat(lastV));
+    }
+    mesh.u.count = t;
+    mesh.v.count = t;
+    return Failure::None;
+}
 
-    if (!CountFits(in, f, kDddFrameHeaderSize)) return Failure::Read;
-    if (f > 0 && !mesh.frames.TryReserve(f)) return Failure::Memory;
+// The fields of a frame record before its vertices, as far as the file holds them;
+// what it does not hold keeps the value of the frame before.
+struct FrameHead {
+    std::uint32_t vertices = 0;
+    std::uint32_t offset[3] = {};
+    std::uint32_t scale[3] = {};
+};
+
+void ReadFrameHead(ObjectFileBytes& in, FrameHead& head) {
+    if (in.Remaining() == 0) return;
+    if (const std::uint8_t* p = in.Remaining() >= kDddFrameHeaderSize ? in.View(kDddFrameHeaderSize) : nullptr) {
+        head.vertices = LoadU32(p);
+        for (int k = 0; k < 3; ++k) head.offset[k] = LoadU32(p + 4 + 4 * k);
+        for (int k = 0; k < 3; ++k) head.scale[k] = LoadU32(p + 16 + 4 * k);
+        return;
+    }
+    head.vertices = ReadField(in, head.vertices);
+    for (std::uint32_t& o : head.offset) o = ReadField(in, o);
+    for (std::uint32_t& s : head.scale) s = ReadField(in, s);
+}
+
+Failure ReadFrames(MeshObject& mesh, ObjectFileBytes& in, std::int32_t f, bool keepBuildLists,
+                   LoadAllowance& allowance) {
+    if (f <= 0) return Failure::None;
+    if (!allowance.Take(f, sizeof(MeshFrame))) return Failure::TooLarge;
+    if (!mesh.frames.TryReserveExact(f)) return Failure::Memory;
+    const std::uint64_t perVertex = kChargePerStoredVertex + (keepBuildLists ? sizeof(RenderVertex) : 0);
+    FrameHead head;
     for (std::int32_t i = 0; i < f; ++i) {
         // Filled in place, so that a failure later still frees it with the mesh.
         MeshFrame& frame = mesh.frames[mesh.frames.count++];
-        std::int32_t v = 0;
-        if (!ReadI32(in, v)) return Failure::Read;
-        for (float& o : frame.offset)
-            if (!ReadF32(in, o)) return Failure::Read;
-        for (float& s : frame.scale)
-            if (!ReadF32(in, s)) return Failure::Read;
-        if (!CountFits(in, v, kDddVertexSize)) return Failure::Read;
-        if (!frame.packed.TryReserve(v)) return Failure::Memory;
-        for (std::int32_t k = 0; k < v; ++k) {
-            std::uint8_t record[kDddVertexSize];
-            if (!in.Read(record, kDddVertexSize)) return Failure::Read;
-            PackedVertex& p = frame.packed.data[frame.packed.count++];
-            p.qx = record[0];
-            p.qy = record[1];
-            p.qz = record[2];
-            p.normalIndex = record[3];
-            p.colourIndex = record[4];
+        ReadFrameHead(in, head);
+        for (int k = 0; k < 3; ++k) {
+            frame.offset[k] = AsFloat(head.offset[k]);
+            frame.scale[k] = AsFloat(head.scale[k]);
+        }
+        const std::int32_t v = AsInt(head.vertices);
+        if (v < 0) return Failure::Read;
+        if (v == 0) continue;
+        if (!allowance.Take(v, perVertex)) return Failure::TooLarge;
+        if (i == 0 && (!allowance.Take(v, kChargePerDrawnVertex) || !allowance.Take(1, kChargeDrawBuffer)))
+            return Failure::TooLarge;
+        // Vertex records must be there in full.
+        if (in.Remaining() < static_cast<std::uint64_t>(v) * kDddVertexSize) return Failure::Read;
+        if (!frame.packed.TryReserveExact(v)) return Failure::Memory;
+        PackedVertex* packed = frame.packed.data;
+        const Failure read = ForEachRecord(in, v, kDddVertexSize, [packed](const std::uint8_t* r, std::int32_t k) {
+            PackedVertex& p = packed[k];
+            p.qx = r[0];
+            p.qy = r[1];
+            p.qz = r[2];
+            p.normalIndex = r[3];
             p.tangentIndex = 0;
             p.bitangentIndex = 0;
-        }
+            p.colourIndex = r[4];
+        });
+        if (read != Failure::None) return read;
+        frame.packed.count = v;
         if (keepBuildLists) {
             frame.build.count = 0;
-            if (!frame.build.TryReserve(v)) return Failure::Memory;
+            if (!frame.build.TryReserveExact(v)) return Failure::Memory;
             for (std::int32_t k = 0; k < v; ++k) {
                 RenderVertex& r = frame.build.data[frame.build.count++];
                 r = RenderVertex();
@@ -129,13 +185,38 @@ Failure ReadBinary(MeshObject& mesh, ObjectFileBytes& in, bool keepBuildLists) {
             }
         }
     }
-    mesh.normalsComputed = 1;
     return Failure::None;
+}
+
+Failure ReadBinary(MeshObject& mesh, ObjectFileBytes& in, bool keepBuildLists, LoadAllowance& allowance) {
+    // A version cut short counts as a wrong one.
+    std::uint8_t versionBytes[8];
+    if (!in.Read(versionBytes, 8)) return Failure::Version;
+    const std::uint64_t versionBits =
+        static_cast<std::uint64_t>(LoadU32(versionBytes)) | static_cast<std::uint64_t>(LoadU32(versionBytes + 4)) << 32;
+    double version;
+    std::memcpy(&version, &versionBits, 8);
+    if (version != kDddVersion) return Failure::Version;
+
+    // Counts that the file does not hold are 0.
+    const std::int32_t f = AsInt(ReadField(in, 0));
+    const std::int32_t c = AsInt(ReadField(in, 0));
+    const std::int32_t t = AsInt(ReadField(in, 0));
+    if (f < 0 || c < 0 || t < 0) return Failure::Read;
+    if (!allowance.Take(c, 4) || !allowance.Take(t, 8)) return Failure::TooLarge;
+
+    Failure failure = ReadColours(mesh, in, c);
+    if (failure == Failure::None) failure = ReadTexturePairs(mesh, in, t);
+    if (failure == Failure::None) failure = ReadFrames(mesh, in, f, keepBuildLists, allowance);
+    if (failure == Failure::None) mesh.normalsComputed = 1;
+    return failure;
 }
 
 bool Fail(MeshObject& mesh, const char* fileName, Failure failure) {
     if (failure == Failure::Version) AppendErrorLog("Wrong .ddd version.");
-    AppendErrorLog(failure == Failure::Memory ? "# malloc error" : "# read error");
+    if (failure == Failure::TooLarge) AppendErrorLog(kObjectTooLargeMessage);
+    const bool memory = failure == Failure::Memory || failure == Failure::TooLarge;
+    AppendErrorLog(memory ? "# malloc error" : "# read error");
     AppendErrorLog(fileName);
     mesh.Clear(true);
     return false;
@@ -179,24 +260,38 @@ bool WriteDddFile(const MeshObject& mesh, const char* fileName) {
 }
 
 bool ReadDddFile(MeshObject& mesh, const char* fileName, bool keepBuildLists) {
+    LoadAllowance allowance;
+    return ReadDddFile(mesh, fileName, keepBuildLists, allowance);
+}
+
+bool ReadDddFile(MeshObject& mesh, const char* fileName, bool keepBuildLists, LoadAllowance& allowance) {
     mesh.Clear(true);
     if (!NameFits(fileName)) return false;
     FileRecord file;
     if (!file.OpenForReading(fileName)) return false;
+    // Charged on a copy: only an object that loads takes from the allowance.
+    LoadAllowance left = allowance;
     Failure failure = Failure::None;
     bool binary = false;
     {
         ObjectFileBytes in(file);
         std::uint8_t magic[4];
         binary = in.Read(magic, 4) && LoadU32(magic) == kDddMagic;
-        if (binary) failure = ReadBinary(mesh, in, keepBuildLists);
+        if (binary) failure = ReadBinary(mesh, in, keepBuildLists, left);
     }
     file.Close();
-    if (binary) return failure == Failure::None ? true : Fail(mesh, fileName, failure);
-
-    DddTextModel model;
-    if (!ReadDddTextFile(model, fileName)) return Fail(mesh, fileName, Failure::Read);
-    ConvertDddTextModel(model, mesh);
+    if (!binary) {
+        DddTextModel model;
+        switch (ReadDddTextFile(model, fileName, left)) {
+            case TextRead::Refused: return Fail(mesh, fileName, Failure::Read);
+            case TextRead::TooLarge: return Fail(mesh, fileName, Failure::TooLarge);
+            case TextRead::OutOfMemory: return Fail(mesh, fileName, Failure::Memory);
+            case TextRead::Read: break;
+        }
+        if (!ConvertDddTextModel(model, mesh)) return Fail(mesh, fileName, Failure::Memory);
+    }
+    if (failure != Failure::None) return Fail(mesh, fileName, failure);
+    allowance = left;
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "gfx3d/mesh_object.h"
+#include "gfx3d/object_load_allowance.h"
 
 namespace corvane {
 
@@ -32,6 +33,14 @@ bool WriteDddFile(const MeshObject& mesh, const char* fileName);
 // begin with the magic). False, with the mesh empty, when the file does not open or
 // is not a valid object file; the reasons go to the error log. With keepBuildLists
 // every frame's build list is rebuilt from its packed vertices too.
+//
+// A file cut short loads as far as it goes: counts it does not hold are 0, and other
+// fields keep the value last read into them; only the magic, the version and the
+// vertex records must be there in full. A file whose object would take more than
+// kMaxLoadedObjectBytes is refused ("# malloc error" after a line that says why).
 bool ReadDddFile(MeshObject& mesh, const char* fileName, bool keepBuildLists);
+// The same, charging the object to `allowance` (an object set's members share one);
+// what a loaded object takes is deducted from it, a refused one takes nothing.
+bool ReadDddFile(MeshObject& mesh, const char* fileName, bool keepBuildLists, LoadAllowance& allowance);
 
 }  // namespace corvane

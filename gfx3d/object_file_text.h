@@ -9,17 +9,13 @@
 #include "core/grow_array.h"
 #include "gfx3d/mesh_object.h"
 #include "gfx3d/object_file_bytes.h"
+#include "gfx3d/object_load_allowance.h"
 
 namespace corvane {
 
 inline constexpr std::uint32_t kTokenBufferSize = 1024;
 // A comment without a line feed in the bytes after its "#" ends after this many.
 inline constexpr std::uint32_t kCommentReach = 512;
-// The most vertices (frames times polygon corners and starts) that a converted text
-// model may hold: a small file can name huge counts of both, and their product is
-// what the mesh would have to hold.
-inline constexpr std::int64_t kMaxTextMeshVertices = std::int64_t{1} << 20;
-
 struct DddTextGroup {
     std::int32_t red = 0;
     std::int32_t green = 0;
@@ -53,12 +49,18 @@ std::int32_t ReadToken(char* buffer, ObjectFileBytes& in);
 float ReadNumberToken(char* buffer, ObjectFileBytes& in);
 
 // Empties the model and reads the file into it. False when the file does not open,
-// does not begin with "DDDA", has a version above 1.1, names more items than its
-// bytes can hold, or would make a mesh of more than kMaxTextMeshVertices. Logs nothing.
+// does not begin with "DDDA" or has a version above 1.1; a file cut short reads its
+// missing numbers as 0. Logs nothing.
 bool ReadDddTextFile(DddTextModel& model, const char* fileName);
 
+enum class TextRead { Read, Refused, TooLarge, OutOfMemory };
+// The same, charging the model and the mesh it becomes to `allowance` before anything
+// is reserved for them: TooLarge when they would take more than it holds.
+TextRead ReadDddTextFile(DddTextModel& model, const char* fileName, LoadAllowance& allowance);
+
 // The model's frames into the mesh (cleared first): every polygon a fan in every
-// frame, then packed. Indices outside the model read as zeros.
-void ConvertDddTextModel(const DddTextModel& model, MeshObject& mesh);
+// frame, then packed. Indices outside the model read as zeros. False, with the mesh
+// cleared, when no memory holds it.
+bool ConvertDddTextModel(const DddTextModel& model, MeshObject& mesh);
 
 }  // namespace corvane

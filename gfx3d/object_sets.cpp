@@ -93,6 +93,8 @@ bool LoadObjectSet(const char* fileName, ObjectSlot& slot, std::uint32_t colourK
             slot.setTextures[i - 1] = LoadSetTexture(resolved, colourKey);
     }
 
+    // The members together may take what one object may.
+    LoadAllowance allowance;
     const std::int32_t objects = MemberCount(ini, "objects");
     if (objects > 0) {
         slot.surfaces.Reserve(objects);
@@ -102,7 +104,7 @@ bool LoadObjectSet(const char* fileName, ObjectSlot& slot, std::uint32_t colourK
         MeshObjectX& surface = slot.surfaces[j - 1];
         char resolved[kObjectFileNameSize];
         if (ResolveMember(ini, folder, "objects", RuntimeString(j), resolved))
-            ReadDddFile(surface, resolved, false);
+            ReadDddFile(surface, resolved, false, allowance);
         surface.textureA = TextureNumber(ini, j, "ta", textures);
         surface.textureB = TextureNumber(ini, j, "tb", textures);
         surface.Compile();

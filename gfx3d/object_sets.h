@@ -14,7 +14,9 @@ namespace corvane {
 
 // Fills the slot from the description `fileName` (a path that already names the file:
 // no container lookup is made for it). Always true: a set is built even when nothing
-// of it loads. `colourKey` (0x00BBGGRR) becomes transparent in the pictures.
+// of it loads. `colourKey` (0x00BBGGRR) becomes transparent in the pictures. The
+// objects of a set together may take what one object may (kMaxLoadedObjectBytes): a
+// member that would pass it is refused and its surface stays empty.
 bool LoadObjectSet(const char* fileName, ObjectSlot& slot, std::uint32_t colourKey);
 
 // A texture of the whole picture for a set's table; 0 when none is made. Each

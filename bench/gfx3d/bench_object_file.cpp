@@ -1,24 +1,26 @@
-// Loading a binary object of 100,000 vertices through the reader, against reading
-// the same bytes with one fread and unpacking them with a plain loop. Besides the
-// usual table it prints the reader's time as a ratio to that baseline.
+// Loading a binary object file of about 1 MB through the reader, against a plain
+// reader of the same file: one fread of the whole file into a buffer it keeps, then
+// one loop that unpacks the colour table, the texture pairs and the vertex records
+// into tables it keeps too (sized once, overwritten at every load). Both sides run
+// interleaved in one process; the ratio is reader / plain reader.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_ratios.h"
 #include "gfx3d/mesh_object.h"
 #include "gfx3d/object_file_binary.h"
 
 namespace {
 
-constexpr int kVertices = 100000;
+// A strip with a texture pair per vertex: 24 + 8 + 13 bytes a vertex + 28, about 1 MB.
+constexpr int kVertices = 80000;
 
-// A strip of 100,000 vertices with a texture pair each, written once by the engine.
 const std::string& ObjectFile() {
     static const std::string path = [] {
         char pattern[] = "/tmp/glintmaze-bench-XXXXXX";
@@ -51,7 +53,7 @@ const std::string& ObjectFile() {
     return path;
 }
 
-void BM_ReadDddFile(benchmark::State& state) {
+void Ours(benchmark::State& state) {
     const std::string& path = ObjectFile();
     corvane::MeshObject mesh;
     for (auto _ : state) {
@@ -59,79 +61,77 @@ void BM_ReadDddFile(benchmark::State& state) {
         benchmark::DoNotOptimize(mesh.frames[0].packed.data);
     }
 }
-BENCHMARK(BM_ReadDddFile)->Unit(benchmark::kMicrosecond);
 
 std::uint32_t U32(const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-// The baseline: the file in one fread, then its fields copied out in one pass.
-void BM_FreadAndUnpack(benchmark::State& state) {
+// The plain reader's storage, kept from one load to the next.
+struct PlainMesh {
+    std::vector<unsigned char> bytes;
+    std::vector<std::uint32_t> colours;
+    std::vector<float> u, v;
+    float offsetScale[6] = {};
+    std::vector<corvane::PackedVertex> packed;
+};
+
+bool PlainRead(const std::string& path, PlainMesh& m) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    std::fseek(f, 0, SEEK_END);
+    const long size = std::ftell(f);
+    std::fseek(f, 0, SEEK_SET);
+    m.bytes.resize(static_cast<std::size_t>(size));
+    const bool whole = std::fread(m.bytes.data(), 1, m.bytes.size(), f) == m.bytes.size();
+    std::fclose(f);
+    if (!whole) return false;
+    const unsigned char* p = m.bytes.data() + 16;
+    const std::uint32_t c = U32(p), t = U32(p + 4);
+    p += 8;
+    m.colours.resize(c);
+    for (std::uint32_t i = 0; i < c; ++i, p += 4) m.colours[i] = U32(p);
+    m.u.resize(t);
+    m.v.resize(t);
+    for (std::uint32_t i = 0; i < t; ++i, p += 8) {
+        std::memcpy(&m.u[i], p, 4);
+        std::memcpy(&m.v[i], p + 4, 4);
+    }
+    const std::uint32_t n = U32(p);
+    std::memcpy(m.offsetScale, p + 4, 24);
+    p += 28;
+    m.packed.resize(n);
+    for (std::uint32_t i = 0; i < n; ++i, p += 5) {
+        corvane::PackedVertex& q = m.packed[i];
+        q.qx = p[0];
+        q.qy = p[1];
+        q.qz = p[2];
+        q.normalIndex = p[3];
+        q.tangentIndex = 0;
+        q.bitangentIndex = 0;
+        q.colourIndex = p[4];
+    }
+    return true;
+}
+
+void Base(benchmark::State& state) {
     const std::string& path = ObjectFile();
+    PlainMesh mesh;
     for (auto _ : state) {
-        FILE* f = std::fopen(path.c_str(), "rb");
-        std::fseek(f, 0, SEEK_END);
-        const long size = std::ftell(f);
-        std::fseek(f, 0, SEEK_SET);
-        std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
-        if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) state.SkipWithError("short");
-        std::fclose(f);
-        const unsigned char* p = bytes.data() + 16;
-        const std::uint32_t c = U32(p), t = U32(p + 4);
-        p += 8;
-        std::vector<std::uint32_t> colours(c);
-        for (std::uint32_t i = 0; i < c; ++i, p += 4) colours[i] = U32(p);
-        std::vector<float> u(t), v(t);
-        for (std::uint32_t i = 0; i < t; ++i, p += 8) {
-            std::memcpy(&u[i], p, 4);
-            std::memcpy(&v[i], p + 4, 4);
-        }
-        const std::uint32_t n = U32(p);
-        float offsetScale[6];
-        std::memcpy(offsetScale, p + 4, 24);
-        p += 28;
-        std::vector<corvane::PackedVertex> packed(n);
-        for (std::uint32_t i = 0; i < n; ++i, p += 5) {
-            packed[i].qx = p[0];
-            packed[i].qy = p[1];
-            packed[i].qz = p[2];
-            packed[i].normalIndex = p[3];
-            packed[i].colourIndex = p[4];
-        }
-        benchmark::DoNotOptimize(packed.data());
-        benchmark::DoNotOptimize(u.data());
-        benchmark::DoNotOptimize(offsetScale);
+        if (!PlainRead(path, mesh)) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(mesh.packed.data());
+        benchmark::DoNotOptimize(mesh.u.data());
+        benchmark::DoNotOptimize(mesh.offsetScale);
     }
 }
-BENCHMARK(BM_FreadAndUnpack)->Unit(benchmark::kMicrosecond);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double reader = times_["BM_ReadDddFile"], baseline = times_["BM_FreadAndUnpack"];
-        if (reader > 0 && baseline > 0)
-            std::printf("ratio ReadDddFile / fread + plain unpacking: %.2f (goal: at most 2)\n", reader / baseline);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    bench_ratios::RegisterPair("read_object_file_1mb", Ours, Base, {kVertices});
+    const int status = bench_ratios::Main(argc, argv, "bench_object_file", {{"read_object_file_1mb", 2.0}});
     const std::string& file = ObjectFile();
     std::remove(file.c_str());
     std::remove(file.substr(0, file.rfind('/')).c_str());  // the folder, now empty
-    return 0;
+    return status;
 }

@@ -1,7 +1,7 @@
 // Fuzz target: the binary object reader. The input follows the magic and version
 // (so that the fuzzer starts inside the format); its first byte chooses whether the
-// build lists are rebuilt. A file that loads must compile, take its normals, and
-// write back into a file that loads again to the same frames.
+// build lists are rebuilt. A file that loads keeps within its allowance, compiles,
+// takes its normals, and writes back into a file that loads again to the same frames.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +10,13 @@
 #include "fuzz/fuzz_work_dir.h"
 #include "gfx3d/mesh_object.h"
 #include "gfx3d/object_file_binary.h"
+#include "gfx3d/object_load_allowance.h"
+
+namespace {
+
+constexpr std::uint64_t kAllowance = std::uint64_t{1} << 20;
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_work::MakeWorkDir();
@@ -24,15 +31,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.append(reinterpret_cast<const char*>(data + 1), size - 1);
     const std::string path = fuzz_work::WriteWhole("in.ddd", file.data(), file.size());
 
+    // A smaller allowance than an object's keeps every run quick; the ceiling works
+    // the same at any size.
+    corvane::LoadAllowance allowance(kAllowance);
     corvane::MeshObjectX mesh;
-    if (!corvane::ReadDddFile(mesh, path.c_str(), keepBuildLists)) {
+    if (!corvane::ReadDddFile(mesh, path.c_str(), keepBuildLists, allowance)) {
         if (mesh.frames.count != 0 || mesh.colours.count != 0 || mesh.u.count != 0) std::abort();
         return 0;
     }
-    // Everything read came out of the file.
-    std::size_t bytes = 24 + 4 * static_cast<std::size_t>(mesh.colours.count) + 8 * static_cast<std::size_t>(mesh.u.count);
-    for (std::int32_t f = 0; f < mesh.frames.count; ++f) bytes += 28 + 5 * static_cast<std::size_t>(mesh.frames[f].packed.count);
-    if (bytes > file.size()) std::abort();
+    // Every vertex record came out of the file (the tables and frame headers of a file
+    // cut short need not), and the object keeps within its allowance.
+    std::size_t records = 0;
+    std::uint64_t charged = 4 * static_cast<std::uint64_t>(mesh.colours.count) + 8 * static_cast<std::uint64_t>(mesh.u.count) +
+                            sizeof(corvane::MeshFrame) * static_cast<std::uint64_t>(mesh.frames.count);
+    for (std::int32_t f = 0; f < mesh.frames.count; ++f) {
+        records += 5 * static_cast<std::size_t>(mesh.frames[f].packed.count);
+        charged += corvane::kChargePerStoredVertex * static_cast<std::uint64_t>(mesh.frames[f].packed.count);
+    }
+    if (records > file.size() || charged > kAllowance) std::abort();
     mesh.Compile();
     mesh.ComputeBounds();
     mesh.normalsComputed = 0;

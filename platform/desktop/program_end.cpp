@@ -22,7 +22,7 @@ namespace corvane {
 
 void AppendErrorLog(const char* line) {
     const std::string path = host::TempPath() + "ErrorLog.txt";
-    const std::string text = std::string(line ? line : "") + "\r\n";
+    const std::string text = std::string(line != nullptr ? line : "NULL") + "\r\n";
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (attempt > 0) host::Sleep(100);
         // The temporary folder may be shared: never follow a planted link.

@@ -70,6 +70,41 @@ TEST(GrowArrayReserve, BelowCapacityKeepsTheBlockAtCapacityRemakesIt) {
     EXPECT_STREQ(a.data[3].CStr(), "");  // every place of the block is a constructed element
 }
 
+TEST(GrowArrayReserve, ExactReserveGivesTheCountAskedForAndKeepsTheElements) {
+    GrowArray<std::int32_t> none;
+    for (const std::int32_t n : {0, -5}) {
+        EXPECT_TRUE(none.TryReserveExact(n));
+        EXPECT_EQ(none.data, nullptr);
+        EXPECT_EQ(none.capacity, 0);
+    }
+
+    GrowArray<std::int32_t> a;
+    ASSERT_TRUE(a.TryReserveExact(3));
+    EXPECT_EQ(a.capacity, 3);
+    for (std::int32_t i = 0; i < 3; ++i) a.data[a.count++] = 10 + i;
+    const std::int32_t* block = a.data;
+    EXPECT_TRUE(a.TryReserveExact(3));  // room enough: the block stays
+    EXPECT_EQ(a.data, block);
+    ASSERT_TRUE(a.TryReserveExact(5));
+    EXPECT_EQ(a.capacity, 5);
+    EXPECT_EQ(a.count, 3);
+    EXPECT_EQ(a.data[2], 12);
+    // Appending past the exact capacity goes on by the growth rule.
+    a.data[a.count++] = 13;
+    a.data[a.count++] = 14;
+    a.Append(15);
+    EXPECT_EQ(a.capacity, 512);
+    for (std::int32_t i = 0; i < 6; ++i) EXPECT_EQ(a[i], 10 + i);
+
+    // Class elements are constructed in every new place.
+    GrowArray<RuntimeString> s;
+    s.Append(RuntimeString("kept"));
+    ASSERT_TRUE(s.TryReserveExact(600));
+    EXPECT_EQ(s.capacity, 600);
+    EXPECT_STREQ(s.data[0].CStr(), "kept");
+    EXPECT_STREQ(s.data[599].CStr(), "");
+}
+
 TEST(GrowArrayAppend, OneAtATimeGrowsAt512Then640ThenEvery128) {
     GrowArray<std::int32_t> a;
     std::int32_t* block = nullptr;

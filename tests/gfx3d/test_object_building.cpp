@@ -204,51 +204,58 @@ TEST_F(ObjectBuilding, ColourTableMarkersAndVertexColourFlag) {
     EXPECT_EQ(green.green, 1.0f);
 }
 
-TEST_F(ObjectBuilding, ColoursPastTheAddressableEntriesNeverTurnIntoMarkers) {
+TEST_F(ObjectBuilding, ColourTableKeepsTheOrderInWhichEntriesFirstAppear) {
+    // Group markers take their place where they first appear, like colours.
     engine->normalMode = 0;
-    engine->BeginObject(0, 0);  // a list
-    std::vector<std::uint32_t> colours;
-    for (int i = 0; i < 300; ++i) colours.push_back(static_cast<std::uint32_t>(i * 0x010203 + 7) & 0x00FFFFFF);
-    for (int i = 0; i < 300; ++i) engine->AddVertex(float(i % 3), float(i % 5), float(i % 7), 0, 0, colours[i]);
-    // A fan marker that first appears after all those colours.
-    engine->AddVertex(0, 0, 0, 0, 0, GroupFan);
-    for (int i = 0; i < 4; ++i) engine->AddVertex(float(i), float(i * i), 1, 0, 0, colours[299]);
+    engine->BeginObject(0, 1);
+    engine->AddVertex(0, 0, 0, 0, 0, 0x0000FF);
+    engine->AddVertex(1, 0, 0, 0, 0, 0x0000FF);
+    engine->AddVertex(0, 0, 0, 0, 0, GroupList);
+    engine->AddVertex(0, 1, 0, 0, 0, 0x00FF00);
+    engine->AddVertex(1, 1, 0, 0, 0, 0x0000FF);
+    engine->AddVertex(2, 1, 0, 0, 0, 0x00FF00);
+    engine->EndObject();
+    const MeshObjectX& s = Surface(0);
+    ASSERT_EQ(s.colours.count, 4);
+    const std::uint32_t table[4] = {GroupStrip, 0x0000FFu, GroupList, 0x00FF00u};
+    for (int e = 0; e < 4; ++e) EXPECT_EQ(s.colours[e], table[e]) << e;
+    const int indices[7] = {0, 1, 1, 2, 3, 1, 3};
+    ASSERT_EQ(s.frames[0].packed.count, 7);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(s.frames[0].packed[i].colourIndex, indices[i]) << i;
+    EXPECT_EQ(s.frames[0].triangles.count, 3);  // the list's triangle; the strip has two vertices
+}
+
+TEST_F(ObjectBuilding, EntriesPastTheByteWrapButNeverOntoAGroupMarker) {
+    // Entry e of the table: 0 the list start, 101 a strip start, the others colour 4e
+    // (red and green), except 256 and 357: one step of red from entries 7 and 200.
+    auto Colour = [](int e) -> std::uint32_t {
+        if (e == 256) return 4 * 7 + 1;
+        if (e == 357) return 4 * 200 + 1;
+        return static_cast<std::uint32_t>(4 * e);
+    };
+    engine->normalMode = 0;
+    engine->BeginObject(0, 0);
+    for (int e = 1; e < 400; ++e) {
+        const float x = float(e % 3), y = float(e % 5), z = float(e % 7);
+        engine->AddVertex(x, y, z, 0, 0, e == 101 ? GroupStrip : Colour(e));
+    }
     engine->EndObject();
     const MeshObjectX& s = Surface(0);
     const MeshFrame& frame = s.frames[0];
-    // Every packed vertex keeps its kind: markers stay markers, vertices stay vertices.
-    for (int i = 0; i < frame.packed.count; ++i) {
-        const bool marker = i == 0 || i == 301;
-        const std::uint32_t c = s.colours[frame.packed[i].colourIndex];
-        EXPECT_EQ(IsGroupMarker(c), marker) << i;
+    ASSERT_EQ(s.colours.count, 400);
+    ASSERT_EQ(frame.packed.count, 400);
+    EXPECT_EQ(s.colours[0], GroupList);
+    EXPECT_EQ(s.colours[101], GroupStrip);
+    for (int e = 0; e < 400; ++e) {
+        // Build record e brought entry e; from the 257th entry on the index is the
+        // position modulo 256, unless that is a marker: then the nearest colour.
+        int expected = e & 0xFF;
+        if (e == 256) expected = 7;
+        if (e == 357) expected = 200;
+        EXPECT_EQ(frame.packed[e].colourIndex, expected) << e;
     }
-    // 100 list triangles and the fan's two.
-    EXPECT_EQ(frame.triangles.count, (100 + 2) * 3);
-    // An addressable colour keeps its own entry; a wrapped one gets the nearest
-    // addressable colour (not a marker).
-    EXPECT_EQ(s.colours[frame.packed[1].colourIndex], colours[0]);
-    for (int i = 254; i < 300; ++i) {
-        const std::uint32_t got = s.colours[frame.packed[i + 1].colourIndex];
-        int position = 0;
-        while (s.colours[position] != colours[i]) ++position;
-        if (position < 256) {
-            EXPECT_EQ(got, colours[i]) << i;
-            continue;
-        }
-        auto distance = [](std::uint32_t a, std::uint32_t b) {
-            long d = 0;
-            for (int sh = 0; sh < 24; sh += 8) {
-                const long x = long((a >> sh) & 255) - long((b >> sh) & 255);
-                d += x * x;
-            }
-            return d;
-        };
-        long best = -1;
-        for (int e = 0; e < 256; ++e)
-            if (s.colours[e] < NoColour && (best < 0 || distance(s.colours[e], colours[i]) < best))
-                best = distance(s.colours[e], colours[i]);
-        EXPECT_EQ(distance(got, colours[i]), best) << i;
-    }
+    // Every vertex stays a vertex: 33 triangles of the list of 100, 296 of the strip of 298.
+    EXPECT_EQ(frame.triangles.count, (33 + 296) * 3);
 }
 
 TEST_F(ObjectBuilding, TextureCoordinatesComeFromFrameZeroAndVIsNegatedWhenUnpacked) {

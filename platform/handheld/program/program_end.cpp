@@ -28,7 +28,7 @@ bool ProgramEndStarted() { return endingProgram; }
 
 // Diagnostics go to standard output on the console.
 void AppendErrorLog(const char* line) {
-    std::printf("%s\n", line != nullptr ? line : "");
+    std::printf("%s\n", line != nullptr ? line : "NULL");
     std::fflush(stdout);
 }
 

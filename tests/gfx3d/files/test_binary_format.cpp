@@ -9,6 +9,7 @@
 
 #include "gfx3d/normal_table.h"
 #include "gfx3d/object_file_binary.h"
+#include "gfx3d/object_load_allowance.h"
 #include "tests/gfx3d/files/object_file_support.h"
 
 namespace {
@@ -192,42 +193,184 @@ TEST(BinaryFormat, VersionMustBeExactly102) {
     }
 }
 
-struct HostileCase {
+// A file that is refused: the mesh passed in ends empty and the log holds `lines`.
+void ExpectRefused(const std::string& bytes, const std::string& lines) {
+    const std::string path = Write("refused.ddd", bytes);
+    std::remove((Dir() + "ErrorLog.txt").c_str());
+    MeshObject mesh;
+    FillMesh(mesh);
+    EXPECT_FALSE(ReadDddFile(mesh, path.c_str(), false));
+    EXPECT_EQ(mesh.frames.count, 0);
+    EXPECT_EQ(mesh.colours.count, 0);
+    EXPECT_EQ(mesh.u.count, 0);
+    EXPECT_EQ(ErrorLog(), lines + path + "\r\n");
+}
+
+const std::string kReadError = "# read error\r\n";
+const std::string kWrongVersion = "Wrong .ddd version.\r\n# read error\r\n";
+const std::string kTooLarge = std::string(kObjectTooLargeMessage) + "\r\n# malloc error\r\n";
+
+struct RefusedCase {
     const char* what;
     std::string bytes;
+    std::string lines;
 };
 
-TEST(BinaryFormat, HostileFilesFailWithAReadErrorAndAnEmptyMesh) {
+TEST(BinaryFormat, FilesCutShortInTheMagicTheVersionOrTheVerticesAreRefused) {
     const std::string whole = AssembledFile();
-    std::vector<HostileCase> cases = {
-        {"fewer than 4 bytes: the text reader refuses", whole.substr(0, 3)},
-        {"cut inside the version", whole.substr(0, 9)},
-        {"cut before the frame count", whole.substr(0, 12)},
-        {"cut inside the colour table", whole.substr(0, 30)},
-        {"cut inside the texture pairs", whole.substr(0, 50)},
-        {"cut before the first frame's vertex count", whole.substr(0, 68)},
-        {"cut inside a frame header", whole.substr(0, 80)},
-        {"cut inside the vertex records", whole.substr(0, whole.size() - 3)},
-        {"colour count past the file", Bytes().Header(0, 0x7FFFFFFF, 0).str()},
-        {"pair count past the file", Bytes().Header(0, 0, 0x10000000).str()},
-        {"frame count past the file", Bytes().Header(0x7FFFFFFF, 0, 0).str()},
-        {"negative count", Bytes().Header(-1, 0, 0).str()},
+    Bytes secondFrameCut;  // its vertex count is the first frame's, whose records it lacks
+    secondFrameCut.Header(2, 1, 0).U32(0xFF).Frame(1, kOffset0, kScale0).Vertex(1, 2, 3, 4, 0);
+    const std::vector<RefusedCase> cases = {
+        {"fewer than 4 bytes: the text reader refuses", whole.substr(0, 3), kReadError},
+        {"the magic alone", whole.substr(0, 4), kWrongVersion},
+        {"cut inside the version", whole.substr(0, 9), kWrongVersion},
+        {"cut inside the first frame's header", whole.substr(0, 80), kReadError},
+        {"cut inside the vertex records", whole.substr(0, whole.size() - 3), kReadError},
+        {"a later frame's vertex count is the one before", secondFrameCut.str(), kReadError},
     };
-    Bytes bigFrame;
-    bigFrame.Header(1, 0, 0).Frame(0x40000000, kOffset0, kScale0).Vertex(1, 2, 3, 4, 5);
-    cases.push_back({"vertex count past the file", bigFrame.str()});
-    for (const HostileCase& c : cases) {
+    for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string path = Write("hostile.ddd", c.bytes);
+        ExpectRefused(c.bytes, c.lines);
+    }
+}
+
+TEST(BinaryFormat, FileCutShortBeforeTheVertexRecordsLoadsAsFarAsItGoes) {
+    const std::string whole = AssembledFile();
+    struct Case {
+        const char* what;
+        std::size_t length;
+        std::int32_t frames, colours, pairs;
+    };
+    // Counts that could not be read are 0; frames whose vertex count could not be read
+    // keep the one before (0 for the first), so they hold no vertices.
+    const Case cases[] = {
+        {"cut before the frame count", 12, 0, 0, 0},
+        {"cut inside the colour count: its low bytes are there", 18, 2, 3, 0},
+        {"cut inside the texture pairs", 50, 2, 3, 4},
+        {"cut before the first frame's vertex count", 68, 2, 3, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Write("short.ddd", whole.substr(0, c.length));
         std::remove((Dir() + "ErrorLog.txt").c_str());
         MeshObject mesh;
-        FillMesh(mesh);
-        EXPECT_FALSE(ReadDddFile(mesh, path.c_str(), false));
-        EXPECT_EQ(mesh.frames.count, 0);
-        EXPECT_EQ(mesh.colours.count, 0);
-        EXPECT_EQ(mesh.u.count, 0);
-        EXPECT_EQ(ErrorLog(), "# read error\r\n" + path + "\r\n");
+        ASSERT_TRUE(ReadDddFile(mesh, path.c_str(), false));
+        EXPECT_EQ(mesh.frames.count, c.frames);
+        EXPECT_EQ(mesh.colours.count, c.colours);
+        EXPECT_EQ(mesh.u.count, c.pairs);
+        EXPECT_EQ(mesh.v.count, c.pairs);
+        for (int f = 0; f < mesh.frames.count; ++f) EXPECT_EQ(mesh.frames[f].packed.count, 0);
+        EXPECT_EQ(mesh.normalsComputed, 1u);
+        EXPECT_EQ(ErrorLog(), "");
     }
+}
+
+TEST(BinaryFormat, FieldsCutShortKeepWhatTheyHeldBefore) {
+    // Six bytes of colours: entry 0 whole, two bytes of entry 1 over the bytes of
+    // entry 0, entry 2 none of its own; no texture pair was ever read.
+    MeshObject mesh;
+    ASSERT_TRUE(ReadDddFile(mesh, Write("cut.ddd", AssembledFile().substr(0, 30)).c_str(), false));
+    ASSERT_EQ(mesh.colours.count, 3);
+    EXPECT_EQ(mesh.colours[0], 0xFFFFFFFEu);
+    EXPECT_EQ(mesh.colours[1], 0xFFFF6699u);
+    EXPECT_EQ(mesh.colours[2], 0xFFFF6699u);
+    ASSERT_EQ(mesh.u.count, 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(mesh.u[i], 0.0f);
+        EXPECT_EQ(mesh.v[i], 0.0f);
+    }
+
+    // Fourteen bytes of pairs: pair 0 whole, u of pair 1 whole, two bytes of its v over
+    // the bytes of 1.0 (0.75 and 1.0 share them); pairs 2 and 3 repeat the last values.
+    ASSERT_TRUE(ReadDddFile(mesh, Write("pairs.ddd", AssembledFile().substr(0, 50)).c_str(), false));
+    ASSERT_EQ(mesh.u.count, 4);
+    const float u[4] = {0, 0.25f, 0.25f, 0.25f}, v[4] = {1, 1, 1, 1};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(mesh.u[i], u[i]) << i;
+        EXPECT_EQ(mesh.v[i], v[i]) << i;
+    }
+
+    // An empty frame whose header ends inside the offsets, after a whole frame: the
+    // second frame's offset x is its own, the rest are the first frame's.
+    Bytes b;
+    b.Header(2, 0, 0).Frame(0, kOffset0, kScale0).I32(0).F32(42.0f);
+    ASSERT_TRUE(ReadDddFile(mesh, Write("head.ddd", b.str()).c_str(), false));
+    ASSERT_EQ(mesh.frames.count, 2);
+    const MeshFrame& second = mesh.frames[1];
+    EXPECT_EQ(second.offset[0], 42.0f);
+    EXPECT_EQ(second.offset[1], kOffset0[1]);
+    EXPECT_EQ(second.offset[2], kOffset0[2]);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(second.scale[k], kScale0[k]);
+    EXPECT_EQ(ErrorLog(), "");
+}
+
+TEST(BinaryFormat, CountsNoObjectMayHoldAreRefusedAndNegativeOnesAreReadErrors) {
+    Bytes bigFrame;
+    bigFrame.Header(1, 0, 0).Frame(0x40000000, kOffset0, kScale0).Vertex(1, 2, 3, 4, 5);
+    const std::vector<RefusedCase> cases = {
+        {"2^31 - 1 colours", Bytes().Header(0, 0x7FFFFFFF, 0).str(), kTooLarge},
+        {"2^28 texture pairs", Bytes().Header(0, 0, 0x10000000).str(), kTooLarge},
+        {"2^31 - 1 frames", Bytes().Header(0x7FFFFFFF, 0, 0).str(), kTooLarge},
+        {"2^30 vertices", bigFrame.str(), kTooLarge},
+        // Three bytes of a frame count: 2^24 - 1 frames.
+        {"a frame count cut short", Bytes().Header(0, 0, 0).str().substr(0, 12) + "\xFF\xFF\xFF", kTooLarge},
+        {"a negative count", Bytes().Header(-1, 0, 0).str(), kReadError},
+        {"a negative vertex count", Bytes().Header(1, 0, 0).Frame(-2, kOffset0, kScale0).str(), kReadError},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectRefused(c.bytes, c.lines);
+    }
+    // A count far past the file but below the ceiling is a file cut short.
+    MeshObject mesh;
+    ASSERT_TRUE(ReadDddFile(mesh, Write("many.ddd", Bytes().Header(0, 1000000, 0).str()).c_str(), false));
+    EXPECT_EQ(mesh.colours.count, 1000000);
+    EXPECT_EQ(mesh.colours[999999], 0u);
+}
+
+TEST(BinaryFormat, TablesAreReservedForExactlyTheirCounts) {
+    // 100,000 empty frames take a frame each and nothing more: no vertex list is made.
+    Bytes b;
+    b.Header(100000, 1, 0).U32(0xFF);
+    for (int f = 0; f < 100000; ++f) b.Frame(0, kOffset1, kScale1);
+    MeshObject mesh;
+    ASSERT_TRUE(ReadDddFile(mesh, Write("empty-frames.ddd", b.str()).c_str(), false));
+    EXPECT_EQ(mesh.frames.count, 100000);
+    EXPECT_EQ(mesh.frames.capacity, 100000);
+    EXPECT_EQ(mesh.colours.capacity, 1);
+    std::int64_t places = 0;
+    for (int f = 0; f < mesh.frames.count; ++f)
+        places += mesh.frames[f].packed.capacity + mesh.frames[f].build.capacity + mesh.frames[f].triangles.capacity;
+    EXPECT_EQ(places, 0);
+    EXPECT_EQ(mesh.frames[99999].scale[2], kScale1[2]);
+
+    ASSERT_TRUE(ReadDddFile(mesh, Write("assembled.ddd", AssembledFile()).c_str(), true));
+    EXPECT_EQ(mesh.colours.capacity, 3);
+    EXPECT_EQ(mesh.u.capacity, 4);
+    EXPECT_EQ(mesh.v.capacity, 4);
+    EXPECT_EQ(mesh.frames.capacity, 2);
+    EXPECT_EQ(mesh.frames[0].packed.capacity, 4);
+    EXPECT_EQ(mesh.frames[1].packed.capacity, 2);
+    EXPECT_EQ(mesh.frames[1].build.capacity, 2);
+}
+
+TEST(BinaryFormat, AnAllowanceIsChargedOnlyForObjectsThatLoad) {
+    const std::string good = Write("assembled.ddd", AssembledFile());
+    const std::string big = Write("big.ddd", Bytes().Header(0, 0x7FFFFFFF, 0).str());
+    LoadAllowance allowance;
+    MeshObject mesh;
+    EXPECT_FALSE(ReadDddFile(mesh, big.c_str(), false, allowance));
+    EXPECT_EQ(allowance.Left(), kMaxLoadedObjectBytes);
+    ASSERT_TRUE(ReadDddFile(mesh, good.c_str(), false, allowance));
+    const std::uint64_t one = kMaxLoadedObjectBytes - allowance.Left();
+    EXPECT_GT(one, 0u);
+    // What is left after the first holds no second copy.
+    LoadAllowance tight(one + one / 2);
+    ASSERT_TRUE(ReadDddFile(mesh, good.c_str(), false, tight));
+    std::remove((Dir() + "ErrorLog.txt").c_str());
+    EXPECT_FALSE(ReadDddFile(mesh, good.c_str(), false, tight));
+    EXPECT_EQ(ErrorLog(), kTooLarge + good + "\r\n");
+    EXPECT_EQ(tight.Left(), one / 2);
 }
 
 TEST(BinaryFormat, IndicesOutsideTheirTablesUnpackSafely) {

@@ -9,6 +9,7 @@
 #include "files/resource_container.h"
 #include "gfx3d/commands_3d_files.h"
 #include "gfx3d/object_file_binary.h"
+#include "gfx3d/object_load_allowance.h"
 #include "gfx3d/object_sets.h"
 #include "tests/gfx3d/engine_fixture.h"
 #include "tests/gfx3d/files/object_file_support.h"
@@ -60,6 +61,20 @@ TEST_F(ObjectLoading, BuildSaveLoadSaveGivesTheSameBytes) {
     const std::string second = Dir() + "again.ddd";
     ASSERT_TRUE(engine->SaveObject(second.c_str(), 7));
     EXPECT_EQ(glintmaze_test::ReadFile(second), glintmaze_test::ReadFile(first));
+}
+
+TEST_F(ObjectLoading, SavedColourTableIsInTheOrderOfFirstUse) {
+    engine->BeginObject(5, 1);
+    engine->AddVertex(0, 0, 0, 0, 0, 0x0000FF);
+    engine->AddVertex(0, 0, 0, 0, 0, GroupList);
+    for (int i = 0; i < 3; ++i) engine->AddVertex(float(i), float(i % 2), 0, 0, 0, 0x00FF00);
+    engine->EndObject();
+    const std::string path = Dir() + "order.ddd";
+    ASSERT_TRUE(engine->SaveObject(path.c_str(), 5));
+    const std::string file = glintmaze_test::ReadFile(path);
+    objfile_test::Bytes head;
+    head.Header(1, 4, 6).U32(GroupStrip).U32(0x0000FF).U32(GroupList).U32(0x00FF00);
+    EXPECT_EQ(file.substr(0, head.size()), head.str());
 }
 
 TEST_F(ObjectLoading, LoadingIntoTheSlotBeingBuiltEndsTheBuild) {
@@ -193,6 +208,34 @@ TEST_F(ObjectLoading, SetCountsAreCappedByTheDescription) {
     ASSERT_TRUE(engine->LoadObject(Write("bare.ddw", ";DDW").c_str(), 1));
     EXPECT_EQ(SlotAt(1).built, 1);
     EXPECT_EQ(SlotAt(1).surfaces.count, 0);
+}
+
+TEST_F(ObjectLoading, SetMembersShareOneObjectsCeiling) {
+    // A frame of group starts only: it takes little memory once loaded, but is
+    // charged for the triangles its vertices could make, four tenths of the ceiling.
+    const std::int64_t vertices = static_cast<std::int64_t>(
+        0.4 * static_cast<double>(kMaxLoadedObjectBytes) / static_cast<double>(kChargePerStoredVertex + kChargePerDrawnVertex));
+    objfile_test::Bytes b;
+    const float o[3] = {0, 0, 0}, s[3] = {1, 1, 1};
+    b.Header(1, 1, 0).U32(GroupList).Frame(static_cast<std::int32_t>(vertices), o, s);
+    std::string file = b.str();
+    file.append(static_cast<std::size_t>(vertices) * 5, '\0');
+    const std::string member = Write("models/starts.ddd", file);
+    ASSERT_TRUE(engine->LoadObject(member.c_str(), 1));  // alone it fits
+
+    const std::string set = Write("models/three.ddw", ";DDW\n[objects]\ncount=4\n1=starts.ddd\n2=starts.ddd\n"
+                                                      "3=starts.ddd\n4=wheel.ddd\n");
+    SaveStrip("models/wheel.ddd");
+    std::remove((Dir() + "ErrorLog.txt").c_str());
+    ASSERT_TRUE(engine->LoadObject(set.c_str(), 2));
+    const ObjectSlot& slot = SlotAt(2);
+    ASSERT_EQ(slot.surfaces.count, 4);
+    EXPECT_EQ(slot.surfaces[0].frames[0].packed.count, vertices);
+    EXPECT_EQ(slot.surfaces[1].frames[0].packed.count, vertices);
+    EXPECT_EQ(slot.surfaces[2].frames.count, 0);
+    // What is left still takes a small object.
+    EXPECT_EQ(slot.surfaces[3].frames[0].triangles.count, 6);
+    EXPECT_EQ(ErrorLog(), std::string(kObjectTooLargeMessage) + "\r\n# malloc error\r\n" + member + "\r\n");
 }
 
 TEST_F(ObjectLoading, OnlyTheExactTagMakesASet) {

@@ -10,6 +10,7 @@
 #include "gfx3d/normal_table.h"
 #include "gfx3d/object_file_binary.h"
 #include "gfx3d/object_file_text.h"
+#include "gfx3d/object_load_allowance.h"
 #include "tests/gfx3d/files/object_file_support.h"
 
 namespace {
@@ -99,29 +100,90 @@ TEST(TextModel, MagicAndVersion) {
     EXPECT_FALSE(ReadDddTextFile(model, (objfile_test::Dir() + "missing.txt").c_str()));
 }
 
-TEST(TextModel, CountsTheFileCannotHoldAreRefused) {
-    const std::vector<HeadCase> cases = {
-        {"more pairs than bytes", "DDDA 1.0 1000000 0 0", false},
-        {"more groups than bytes", "DDDA 1.0 0 500 1 2 3", false},
-        {"more corners than bytes", "DDDA 1.0 0 1 1 2 3 900000 0 0", false},
-        {"more frames than bytes", "DDDA 1.0 0 0 2000000000", false},
-        {"more vertices than bytes", "DDDA 1.0 0 0 1 99999", false},
-        // 1000 frames of 1025 corners each: small text, a mesh of a million vertices.
-        {"frames times corners past the limit", "", false},
-        {"counts that just fit; missing numbers read 0", "DDDA 1.0 2 0 0 0 0", true},
-        {"negative counts read nothing", "DDDA 1.0 -5 -1 -7", true},
+TEST(TextModel, FileCutShortReadsItsMissingNumbersAsZero) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::int32_t pairs, groups, corners, frames, vertices;
     };
-    for (HeadCase c : cases) {
+    const Case cases[] = {
+        {"more pairs than the file holds", "DDDA 1.0 1000000", 1000000, 0, 0, 0, 0},
+        {"more groups than the file holds", "DDDA 1.0 0 500 1 2 3", 0, 500, 0, 0, 0},
+        {"more corners than the file holds", "DDDA 1.0 0 1 1 2 3 900000 0 0", 0, 1, 900000, 0, 0},
+        {"more vertices than the file holds", "DDDA 1.0 0 0 1 99999", 0, 0, 0, 1, 99999},
+        {"more frames than the file holds", "DDDA 1.0 0 0 70000", 0, 0, 0, 70000, 0},
+        {"negative counts read nothing", "DDDA 1.0 -5 -1 -7", 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.text.empty()) {
-            c.text = "DDDA 1.0 0 1 0 0 0 1024";
-            for (int k = 0; k < 1024; ++k) c.text += " 0 0";
-            c.text += " 1024";
-            for (int f = 0; f < 1024; ++f) c.text += " 0";
-        }
         DddTextModel model;
-        EXPECT_EQ(ReadDddTextFile(model, Write("counts.txt", c.text).c_str()), c.accepted);
+        ASSERT_TRUE(ReadDddTextFile(model, Write("counts.txt", c.text).c_str()));
+        EXPECT_EQ(model.texCoords.count, c.pairs);
+        ASSERT_EQ(model.groups.count, c.groups);
+        if (c.groups > 0) {
+            EXPECT_EQ(model.groups[0].vertexIndices.count, c.corners);
+            EXPECT_EQ(model.groups[c.groups - 1].red, c.groups > 1 ? 0 : 1);
+        }
+        ASSERT_EQ(model.frames.count, c.frames);
+        if (c.frames > 0) {
+            EXPECT_EQ(model.frames[0].count, c.vertices);
+        }
     }
+    // A model cut short inside its last vertex: the missing coordinates and normal are 0.
+    MeshObjectX mesh;
+    const std::string path = Write("cut.ddd", "DDDA 1.1 0 1 255 0 0 3 0 0 1 0 2 0 1 3 4 4 4 0 0 1 8 0 4 0 0 1 0 8");
+    ASSERT_TRUE(ReadDddFile(mesh, path.c_str(), false));
+    ASSERT_EQ(mesh.frames.count, 1);
+    ASSERT_EQ(mesh.frames[0].packed.count, 4);
+    RenderVertex r;
+    mesh.UnpackVertex(mesh.frames[0], 3, r);
+    EXPECT_NEAR(r.position[0], 0.0f, 8.0 / 255);
+    EXPECT_NEAR(r.position[1], 8.0f, 8.0 / 255);
+    EXPECT_NEAR(r.position[2], 0.0f, 4.0 / 255);
+    EXPECT_EQ(ErrorLog(), "");
+}
+
+// "DDDA 1.0", one polygon of `corners` corners (all vertex 0, no texture pairs) and
+// `frames` frames of no vertices: a text of some kilobytes.
+std::string ManyFramesOfOnePolygon(int corners, int frames) {
+    std::string text = "DDDA 1.0 0 1 9 9 9 " + std::to_string(corners);
+    for (int k = 0; k < corners; ++k) text += " 0 0";
+    text += " " + std::to_string(frames);
+    for (int f = 0; f < frames; ++f) text += " 0";
+    return text;
+}
+
+TEST(TextModel, ModelsThatWouldPassTheCeilingAreRefused) {
+    const std::string tooLarge = std::string(kObjectTooLargeMessage) + "\r\n# malloc error\r\n";
+    // A polygon of 1,023 corners in 1,024 frames: a mesh of a million vertices from
+    // ten kilobytes of text.
+    const std::string million = Write("million.ddd", ManyFramesOfOnePolygon(1023, 1024));
+    ASSERT_LT(glintmaze_test::ReadFile(million).size(), 12000u);
+    MeshObjectX mesh;
+    EXPECT_FALSE(ReadDddFile(mesh, million.c_str(), false));
+    EXPECT_EQ(mesh.frames.count, 0);
+    EXPECT_EQ(ErrorLog(), tooLarge + million + "\r\n");
+
+    // Counts no memory could hold, however short the file.
+    const std::vector<std::string> texts = {"DDDA 1.0 2000000000", "DDDA 1.0 0 2000000000",
+                                            "DDDA 1.0 0 1 0 0 0 2000000000", "DDDA 1.0 0 0 2000000000",
+                                            "DDDA 1.0 0 0 1 2000000000"};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const std::string path = Write("huge.ddd", text);
+        std::remove((objfile_test::Dir() + "ErrorLog.txt").c_str());
+        EXPECT_FALSE(ReadDddFile(mesh, path.c_str(), false));
+        EXPECT_EQ(ErrorLog(), tooLarge + path + "\r\n");
+        DddTextModel model;
+        EXPECT_FALSE(ReadDddTextFile(model, path.c_str()));
+    }
+
+    // The same polygon in fewer frames is an object like any other.
+    std::remove((objfile_test::Dir() + "ErrorLog.txt").c_str());
+    ASSERT_TRUE(ReadDddFile(mesh, Write("some.ddd", ManyFramesOfOnePolygon(1023, 16)).c_str(), false));
+    EXPECT_EQ(mesh.frames.count, 16);
+    EXPECT_EQ(mesh.frames[15].packed.count, 1024);
+    EXPECT_EQ(ErrorLog(), "");
 }
 
 // Two frames of a triangle and a quad, version 1.1, with texture coordinates and an

@@ -116,7 +116,8 @@ TEST_F(RuntimeErrorTest, AFormatWidthThatCannotBeStoredEndsWithTheStorageError) 
 TEST_F(RuntimeErrorTest, ErrorLogAppendsLinesWithCrLf) {
     AppendErrorLog("first");
     AppendErrorLog("second");
-    EXPECT_EQ(glintmaze_test::ReadFile(ErrorLogPath()), "first\r\nsecond\r\n");
+    AppendErrorLog(nullptr);
+    EXPECT_EQ(glintmaze_test::ReadFile(ErrorLogPath()), "first\r\nsecond\r\nNULL\r\n");
 }
 
 TEST_F(RuntimeErrorTest, ErrorLogWaitsForAnotherWriterThenDropsTheLine) {

@@ -448,6 +448,13 @@ TEST_F(HandheldProgramTest, TheFileListAnswersTheNumberOfNames) {
     for (const Case& c : cases) EXPECT_EQ(MatchWildcard(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
 
+TEST_F(HandheldProgramTest, ErrorLogLinesGoToStandardOutputANullOneAsNull) {
+    testing::internal::CaptureStdout();
+    AppendErrorLog("# read error");
+    AppendErrorLog(nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "# read error\nNULL\n");
+}
+
 TEST_F(HandheldProgramTest, TimersSleepOnTheConsolesClock) {
     const std::int64_t before = console::ClockMicros();
     SleepMilliseconds(1500);
