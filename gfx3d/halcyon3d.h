@@ -92,6 +92,9 @@ public:
     void SetCameraUp(float x, float y, float z);
     void SetTextureOffset(float u, float v);
     bool SphereInFrustum(float x, float y, float z, float radius) const;
+    // Places the camera: the look-at view, the view matrix where the program keeps
+    // one, the transform stack reset and the frustum planes.
+    void SetCamera(float eyeX, float eyeY, float eyeZ, float targetX, float targetY, float targetZ);
 
     // Collision and picking against one frame, the query given in the space the
     // current transform entry leads into and carried back as for a rigid motion (a
@@ -121,7 +124,9 @@ public:
     void UseShader(std::int32_t slot);
     void DeleteShaderSlot(std::uint32_t slot);
     void BeginScene(float nearPlane, float farPlane, float fov);
-    void SetCamera(float eyeX, float eyeY, float eyeZ, float targetX, float targetY, float targetZ);
+    // viewMatrix := the view the camera just loaded (the desktop reads GL's modelview
+    // matrix; the handheld keeps no view matrix).
+    void KeepViewMatrix();
     void UpdateFrustumPlanes();
     void SetCullMode(std::int32_t mode);
     void SetFog(std::uint32_t colour, std::int32_t exponential, float startOrDensity, float end);
@@ -184,6 +189,10 @@ public:
     std::int32_t normalMode = 2;
 
 private:
+    // What every scene starts with, after its projection: no sphere mapping or effect
+    // light, no culling, no texture offset or textures, the transform stack reset, and
+    // the camera at the origin looking down -z.
+    void ResetSceneState();
     // The black outline of ramp shading: the draw buffer pushed out along its normals
     // and drawn with the other faces culled (defined by the program's renderer).
     void DrawOutline(MeshObjectX& surface, const MeshFrame& lead);
