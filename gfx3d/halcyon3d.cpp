@@ -80,6 +80,20 @@ void Halcyon3D::ResetSceneState() {
     SetCamera(0, 0, 0, 0, 0, -1);
 }
 
+void Halcyon3D::DrawObject(std::int32_t object, std::int32_t frameA, std::int32_t frameB, float fraction,
+                           bool range) {
+    ObjectSlot* slot = Slot(object);
+    if (slot == nullptr) return;
+    if (!slot->objectSet) {
+        if (slot->surfaces.count > 0) DrawSurface(slot->surfaces[0], frameA, frameB, fraction, range, nullptr);
+        return;
+    }
+    for (std::int32_t s = 0; s < slot->surfaces.count; ++s) {
+        MeshObjectX& surface = slot->surfaces[s];
+        DrawSurface(surface, frameA, frameB, fraction, range, BindSetSurfaceTextures(*slot, surface));
+    }
+}
+
 bool Halcyon3D::SphereInFrustum(float x, float y, float z, float radius) const {
     for (const FrustumPlane& p : frustumPlanes)
         if (p.a * x + p.b * y + p.c * z + p.d <= -radius) return false;

@@ -95,6 +95,9 @@ public:
     // Places the camera: the look-at view, the view matrix where the program keeps
     // one, the transform stack reset and the frustum planes.
     void SetCamera(float eyeX, float eyeY, float eyeZ, float targetX, float targetY, float targetZ);
+    // The object's surfaces under the current transform: the first one, or for an
+    // object set each in turn with its own textures bound.
+    void DrawObject(std::int32_t object, std::int32_t frameA, std::int32_t frameB, float fraction, bool range);
 
     // Collision and picking against one frame, the query given in the space the
     // current transform entry leads into and carried back as for a rigid motion (a
@@ -132,7 +135,11 @@ public:
     void SetFog(std::uint32_t colour, std::int32_t exponential, float startOrDensity, float end);
     void ClearDepthBuffer();
     void ApplyTransform();
-    void DrawObject(std::int32_t object, std::int32_t frameA, std::int32_t frameB, float fraction, bool range);
+    // Binds the textures of one surface of an object set before it is drawn, and
+    // answers the texture table its drawing takes (the desktop binds the set's
+    // textures the surface names; the handheld has no texture names and leaves the
+    // binding as it is unless the set has none or lacks the surface's number).
+    const std::uint32_t* BindSetSurfaceTextures(const ObjectSlot& slot, const MeshObjectX& surface);
     void DrawSurface(MeshObjectX& surface, std::int32_t frameA, std::int32_t frameB, float fraction, bool range,
                      const std::uint32_t* textureTable);
 
