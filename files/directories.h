@@ -4,8 +4,12 @@
 // resource containers, and none reports an error or ends the program.
 #pragma once
 
+#include <cstddef>
+
 #include "core/runtime_array.h"
 #include "core/runtime_string.h"
+
+struct dirent;
 
 namespace corvane {
 
@@ -26,8 +30,16 @@ bool MatchWildcard(const char* pattern, const char* name);
 
 // Fills `names` with the current directory's folders (all of them, "." and ".."
 // included) and then its files that match `pattern`, each group in the order the
-// system lists them. Answers folders × 65536 + files; 0 with an empty array when the
-// directory cannot be read.
+// system lists them. Answers FileListAnswer of the two counts; with both counts 0 and
+// an empty array when the directory cannot be read.
 double ListFiles(const RuntimeString& pattern, RuntimeArray<RuntimeString>& names);
+
+// Where the programs' lists differ (each program defines these): whether a directory
+// entry goes to the folders (the desktop takes the entry's own type, and for a link
+// or an unknown type what the name leads to; the handheld asks stat for every
+// entry), and what the list answers (the desktop folders x 65536 + files, the
+// handheld the number of names).
+bool ListsAsFolder(const dirent& entry);
+double FileListAnswer(std::size_t folders, std::size_t files);
 
 }  // namespace corvane

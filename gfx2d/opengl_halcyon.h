@@ -192,4 +192,18 @@ private:
     void SelectReadBuffer() const;
 };
 
+// The rectangle fill's sizes: a negative width reaches left from x and a negative
+// height up from y, the corner included; each becomes the positive size of the
+// rectangle over the same pixels.
+inline void FlipNegativeRectangle(float& x, float& y, float& w, float& h) {
+    if (w < 0) {
+        x = x + w + 1;
+        w = -w;
+    }
+    if (h < 0) {
+        y = y + h + 1;
+        h = -h;
+    }
+}
+
 }  // namespace corvane

@@ -5,6 +5,7 @@
 #include "core/convert.h"
 #include "core/runtime_state.h"
 #include "gfx2d/commands_2d.h"
+#include "gfx2d/opengl_halcyon.h"
 
 namespace corvane {
 
@@ -58,6 +59,39 @@ void Halcyon3D::SetCameraUp(float x, float y, float z) {
 void Halcyon3D::SetTextureOffset(float u, float v) {
     textureOffset[0] = u;
     textureOffset[1] = v;
+}
+
+void Halcyon3D::SetCamera(float eyeX, float eyeY, float eyeZ, float targetX, float targetY, float targetZ) {
+    cameraEye[0] = eyeX, cameraEye[1] = eyeY, cameraEye[2] = eyeZ;
+    cameraTarget[0] = targetX, cameraTarget[1] = targetY, cameraTarget[2] = targetZ;
+    ApplyLookAt(cameraEye, cameraTarget, cameraUp);
+    KeepViewMatrix();
+    ResetTransformStack();
+    UpdateFrustumPlanes();
+}
+
+void Halcyon3D::ResetSceneState() {
+    sphereMapping = 0;
+    effectLightOn = 0;
+    ResetTransformStack();
+    SetCullMode(0);
+    textureOffset[0] = textureOffset[1] = 0;
+    if (renderer != nullptr) renderer->BindTextures(-1, -1, 0, nullptr);
+    SetCamera(0, 0, 0, 0, 0, -1);
+}
+
+void Halcyon3D::DrawObject(std::int32_t object, std::int32_t frameA, std::int32_t frameB, float fraction,
+                           bool range) {
+    ObjectSlot* slot = Slot(object);
+    if (slot == nullptr) return;
+    if (!slot->objectSet) {
+        if (slot->surfaces.count > 0) DrawSurface(slot->surfaces[0], frameA, frameB, fraction, range, nullptr);
+        return;
+    }
+    for (std::int32_t s = 0; s < slot->surfaces.count; ++s) {
+        MeshObjectX& surface = slot->surfaces[s];
+        DrawSurface(surface, frameA, frameB, fraction, range, BindSetSurfaceTextures(*slot, surface));
+    }
 }
 
 bool Halcyon3D::SphereInFrustum(float x, float y, float z, float radius) const {

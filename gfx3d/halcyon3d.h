@@ -92,6 +92,12 @@ public:
     void SetCameraUp(float x, float y, float z);
     void SetTextureOffset(float u, float v);
     bool SphereInFrustum(float x, float y, float z, float radius) const;
+    // Places the camera: the look-at view, the view matrix where the program keeps
+    // one, the transform stack reset and the frustum planes.
+    void SetCamera(float eyeX, float eyeY, float eyeZ, float targetX, float targetY, float targetZ);
+    // The object's surfaces under the current transform: the first one, or for an
+    // object set each in turn with its own textures bound.
+    void DrawObject(std::int32_t object, std::int32_t frameA, std::int32_t frameB, float fraction, bool range);
 
     // Collision and picking against one frame, the query given in the space the
     // current transform entry leads into and carried back as for a rigid motion (a
@@ -121,13 +127,19 @@ public:
     void UseShader(std::int32_t slot);
     void DeleteShaderSlot(std::uint32_t slot);
     void BeginScene(float nearPlane, float farPlane, float fov);
-    void SetCamera(float eyeX, float eyeY, float eyeZ, float targetX, float targetY, float targetZ);
+    // viewMatrix := the view the camera just loaded (the desktop reads GL's modelview
+    // matrix; the handheld keeps no view matrix).
+    void KeepViewMatrix();
     void UpdateFrustumPlanes();
     void SetCullMode(std::int32_t mode);
     void SetFog(std::uint32_t colour, std::int32_t exponential, float startOrDensity, float end);
     void ClearDepthBuffer();
     void ApplyTransform();
-    void DrawObject(std::int32_t object, std::int32_t frameA, std::int32_t frameB, float fraction, bool range);
+    // Binds the textures of one surface of an object set before it is drawn, and
+    // answers the texture table its drawing takes (the desktop binds the set's
+    // textures the surface names; the handheld has no texture names and leaves the
+    // binding as it is unless the set has none or lacks the surface's number).
+    const std::uint32_t* BindSetSurfaceTextures(const ObjectSlot& slot, const MeshObjectX& surface);
     void DrawSurface(MeshObjectX& surface, std::int32_t frameA, std::int32_t frameB, float fraction, bool range,
                      const std::uint32_t* textureTable);
 
@@ -184,6 +196,10 @@ public:
     std::int32_t normalMode = 2;
 
 private:
+    // What every scene starts with, after its projection: no sphere mapping or effect
+    // light, no culling, no texture offset or textures, the transform stack reset, and
+    // the camera at the origin looking down -z.
+    void ResetSceneState();
     // The black outline of ramp shading: the draw buffer pushed out along its normals
     // and drawn with the other faces culled (defined by the program's renderer).
     void DrawOutline(MeshObjectX& surface, const MeshFrame& lead);

@@ -18,26 +18,11 @@ namespace {
 
 constexpr std::uint32_t kCopyBlock = 4096;
 
-char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-bool PatternCharMatches(char p, char n) {
-    if (p == '?') return n != '.';
-    return FoldCase(p) == FoldCase(n);
-}
-
 // Both names are one file (a hard link, or the same name spelled another way).
 bool SameFile(const char* a, const char* b) {
     struct stat sa {}, sb {};
     return ::stat(host::NativeFileName(a).c_str(), &sa) == 0 && ::stat(host::NativeFileName(b).c_str(), &sb) == 0 &&
            sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-bool IsDirectory(const dirent* entry) {
-    if (entry->d_type == DT_DIR) return true;
-    if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) return false;
-    // Links count as what they point at, as a folder link does on Windows.
-    struct stat st {};
-    return ::stat(entry->d_name, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -90,52 +75,17 @@ double ChangeCurrentDirectory(const RuntimeString& folder) {
     return host::SetCurrentDirectory(host::NativeFileName(folder.CStr())) ? 1.0 : 0.0;
 }
 
-bool MatchWildcard(const char* pattern, const char* name) {
-    const char* p = pattern;
-    const char* n = name;
-    bool starSeen = false;
-    const char* resumePattern = nullptr;  // just after the last run of "*"
-    const char* resumeName = nullptr;     // where that "*" began matching
-    while (*n != '\0') {
-        if (*p == '*') {
-            starSeen = true;
-            while (*p == '*') ++p;
-            if (*p == '\0') return true;
-            resumePattern = p;
-            resumeName = n;
-            continue;
-        }
-        if (*p != '\0' && PatternCharMatches(*p, *n)) {
-            ++p;
-            ++n;
-            continue;
-        }
-        if (!starSeen) return false;
-        // The star takes one more character; compare again from there.
-        n = ++resumeName;
-        p = resumePattern;
-    }
-    while (*p == '*') ++p;
-    return *p == '\0';
+// An entry with the directory type is a folder; links count as what they point at, as
+// a folder link does on Windows.
+bool ListsAsFolder(const dirent& entry) {
+    if (entry.d_type == DT_DIR) return true;
+    if (entry.d_type != DT_UNKNOWN && entry.d_type != DT_LNK) return false;
+    struct stat st {};
+    return ::stat(entry.d_name, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-double ListFiles(const RuntimeString& pattern, RuntimeArray<RuntimeString>& names) {
-    std::vector<std::string> folders;
-    std::vector<std::string> files;
-    if (DIR* dir = ::opendir(".")) {
-        while (const dirent* entry = ::readdir(dir)) {
-            if (IsDirectory(entry))
-                folders.emplace_back(entry->d_name);
-            else if (MatchWildcard(pattern.CStr(), entry->d_name))
-                files.emplace_back(entry->d_name);
-        }
-        ::closedir(dir);
-    }
-    names.Dimension(static_cast<double>(folders.size() + files.size()));
-    std::int32_t i = 0;
-    for (const std::string& f : folders) names.At(i++) = f.c_str();
-    for (const std::string& f : files) names.At(i++) = f.c_str();
-    return static_cast<double>(folders.size()) * 65536.0 + static_cast<double>(files.size());
+double FileListAnswer(std::size_t folders, std::size_t files) {
+    return static_cast<double>(folders) * 65536.0 + static_cast<double>(files);
 }
 
 void RemoveFile(const RuntimeString& fileName) { host::DeleteFile(fileName.CStr()); }

@@ -76,12 +76,6 @@ int OpenWith(const char* name, int flags, mode_t mode) {
 
 }  // namespace
 
-std::string NativeFileName(const char* name) {
-    std::string path = name ? name : "";
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
-
 FileHandle OpenFileForReading(const char* name) {
     if (!name || !*name) return kNoFile;
     const std::string path = NativeFileName(name);

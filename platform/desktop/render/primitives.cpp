@@ -119,15 +119,7 @@ void OpenGLHalcyon::StrokeLine(float x1, float y1, float x2, float y2, std::uint
 }
 
 void OpenGLHalcyon::FillRectangle(float x, float y, float w, float h, std::uint32_t colour) {
-    // A negative size reaches left or up from the corner, which stays included.
-    if (w < 0) {
-        x = x + w + 1;
-        w = -w;
-    }
-    if (h < 0) {
-        y = y + h + 1;
-        h = -h;
-    }
+    FlipNegativeRectangle(x, y, w, h);
     BeginPrimitive(*this, colour);
     const QuadCorner q[4] = {{x, y + h, 0, 0}, {x + w, y + h, 0, 0}, {x + w, y, 0, 0}, {x, y, 0, 0}};
     DrawTexturedQuad(q);

@@ -76,28 +76,12 @@ void Halcyon3D::BeginScene(float nearValue, float farValue, float fov) {
         gl.LightModelf(GL_LIGHT_MODEL_TWO_SIDE, 0);
     }
     if (fov <= 0 || fov != fov) viewTangent = std::tan(kEightyNineDegrees);
-    sphereMapping = 0;
-    effectLightOn = 0;
-    ResetTransformStack();
-    SetCullMode(0);
-    textureOffset[0] = textureOffset[1] = 0;
-    if (renderer != nullptr) renderer->BindTextures(-1, -1, 0, nullptr);
-    cameraEye[0] = cameraEye[1] = cameraEye[2] = 0;
-    cameraTarget[0] = 0, cameraTarget[1] = 0, cameraTarget[2] = -1;
-    ApplyLookAt(cameraEye, cameraTarget, cameraUp);
-    if (gl.core) gl.GetFloatv(GL_MODELVIEW_MATRIX, viewMatrix);
-    ResetTransformStack();
-    UpdateFrustumPlanes();
+    ResetSceneState();
 }
 
-void Halcyon3D::SetCamera(float eyeX, float eyeY, float eyeZ, float targetX, float targetY, float targetZ) {
-    cameraEye[0] = eyeX, cameraEye[1] = eyeY, cameraEye[2] = eyeZ;
-    cameraTarget[0] = targetX, cameraTarget[1] = targetY, cameraTarget[2] = targetZ;
-    ApplyLookAt(cameraEye, cameraTarget, cameraUp);
+void Halcyon3D::KeepViewMatrix() {
     const Gl3dEntryPoints& gl = Gl3d();
     if (gl.core) gl.GetFloatv(GL_MODELVIEW_MATRIX, viewMatrix);
-    ResetTransformStack();
-    UpdateFrustumPlanes();
 }
 
 void Halcyon3D::UpdateFrustumPlanes() {

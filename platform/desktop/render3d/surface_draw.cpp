@@ -262,28 +262,18 @@ CoordinateUnits SetUpPlainUnits(const Gl3dEntryPoints& gl, const OpenGLHalcyon& 
 
 }  // namespace
 
-void Halcyon3D::DrawObject(std::int32_t object, std::int32_t frameA, std::int32_t frameB, float fraction,
-                           bool range) {
-    ObjectSlot* slot = Slot(object);
-    if (slot == nullptr) return;
-    if (!slot->objectSet) {
-        if (slot->surfaces.count > 0) DrawSurface(slot->surfaces[0], frameA, frameB, fraction, range, nullptr);
-        return;
-    }
-    const std::uint32_t* table = slot->setTextures.count > 0 ? slot->setTextures.data : nullptr;
-    for (std::int32_t s = 0; s < slot->surfaces.count; ++s) {
-        MeshObjectX& surface = slot->surfaces[s];
-        if (renderer != nullptr) {
-            if (table != nullptr) {
-                // A texture number past the slot's list draws untextured.
-                auto inside = [&](std::int32_t n) { return n >= 0 && n < slot->setTextures.count ? n : -1; };
-                renderer->BindTextures(inside(surface.textureA), inside(surface.textureB), 0, table);
-            } else {
-                renderer->BindTextures(-1, -1, 0, nullptr);
-            }
+const std::uint32_t* Halcyon3D::BindSetSurfaceTextures(const ObjectSlot& slot, const MeshObjectX& surface) {
+    const std::uint32_t* table = slot.setTextures.count > 0 ? slot.setTextures.data : nullptr;
+    if (renderer != nullptr) {
+        if (table != nullptr) {
+            // A texture number past the slot's list draws untextured.
+            auto inside = [&](std::int32_t n) { return n >= 0 && n < slot.setTextures.count ? n : -1; };
+            renderer->BindTextures(inside(surface.textureA), inside(surface.textureB), 0, table);
+        } else {
+            renderer->BindTextures(-1, -1, 0, nullptr);
         }
-        DrawSurface(surface, frameA, frameB, fraction, range, table);
     }
+    return table;
 }
 
 void Halcyon3D::DrawSurface(MeshObjectX& surface, std::int32_t frameA, std::int32_t frameB, float fraction,

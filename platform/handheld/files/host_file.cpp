@@ -43,12 +43,6 @@ std::FILE* StreamOf(FileHandle file) {
 
 }  // namespace
 
-std::string NativeFileName(const char* name) {
-    std::string path = name ? name : "";
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
-
 FileHandle OpenFileForReading(const char* name) {
     if (name == nullptr || *name == '\0') return kNoFile;
     char path[kNoCasePathSize];

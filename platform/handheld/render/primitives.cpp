@@ -34,15 +34,7 @@ void OpenGLHalcyon::StrokeLine(float x1, float y1, float x2, float y2, std::uint
 
 void OpenGLHalcyon::FillRectangle(float x, float y, float w, float h, std::uint32_t colour) {
     if (TheConsoleDisplay().backBuffer == nullptr) return;
-    // A negative size covers the same pixels as its flipped rectangle, never mirrored.
-    if (w < 0) {
-        x = x + w + 1;
-        w = -w;
-    }
-    if (h < 0) {
-        y = y + h + 1;
-        h = -h;
-    }
+    FlipNegativeRectangle(x, y, w, h);
     FillRectClipped(TruncToInt32(x), TruncToInt32(y), TruncToInt32(w), TruncToInt32(h), ToRgb565(colour));
 }
 

@@ -28,26 +28,12 @@ void Halcyon3D::BeginScene(float nearValue, float farValue, float fov) {
         aspect = static_cast<float>(renderer->viewportWidth) / static_cast<float>(renderer->viewportHeight);
     FixedGL::Perspective(fov, aspect, nearValue, farValue);
     FixedGL::SetDepthTest(1);
-    effectLightOn = 0;
-    sphereMapping = 0;
-    ResetTransformStack();
-    SetCullMode(0);
-    textureOffset[0] = textureOffset[1] = 0;
-    if (renderer != nullptr) renderer->BindTextures(-1, -1, 0, nullptr);
-    cameraEye[0] = cameraEye[1] = cameraEye[2] = 0;
-    cameraTarget[0] = 0, cameraTarget[1] = 0, cameraTarget[2] = -1;
-    ApplyLookAt(cameraEye, cameraTarget, cameraUp);
-    ResetTransformStack();
+    ResetSceneState();
 }
 
-void Halcyon3D::SetCamera(float eyeX, float eyeY, float eyeZ, float targetX, float targetY, float targetZ) {
-    cameraEye[0] = eyeX, cameraEye[1] = eyeY, cameraEye[2] = eyeZ;
-    cameraTarget[0] = targetX, cameraTarget[1] = targetY, cameraTarget[2] = targetZ;
-    ApplyLookAt(cameraEye, cameraTarget, cameraUp);
-    ResetTransformStack();
-}
-
-// No frustum planes are kept: the handheld draws without a sphere test.
+// No view matrix and no frustum planes are kept: the handheld draws without a sphere
+// test.
+void Halcyon3D::KeepViewMatrix() {}
 void Halcyon3D::UpdateFrustumPlanes() {}
 
 void Halcyon3D::SetCullMode(std::int32_t mode) {

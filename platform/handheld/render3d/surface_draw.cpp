@@ -9,26 +9,16 @@
 
 namespace corvane {
 
-void Halcyon3D::DrawObject(std::int32_t object, std::int32_t frameA, std::int32_t frameB, float fraction,
-                           bool range) {
-    ObjectSlot* slot = Slot(object);
-    if (slot == nullptr) return;
-    if (!slot->objectSet) {
-        if (slot->surfaces.count > 0) DrawSurface(slot->surfaces[0], frameA, frameB, fraction, range, nullptr);
-        return;
+const std::uint32_t* Halcyon3D::BindSetSurfaceTextures(const ObjectSlot& slot, const MeshObjectX& surface) {
+    if (renderer != nullptr) {
+        // The console has no texture names of its own: a set's textures leave the
+        // binding as it is, unless the surface names one the set lacks, which draws
+        // untextured as on the desktop.
+        const bool setTextures = slot.setTextures.count > 0;
+        auto inside = [&](std::int32_t n) { return n >= 0 && n < slot.setTextures.count; };
+        if (!setTextures || !inside(surface.textureA)) renderer->BindTextures(-1, -1, 0, nullptr);
     }
-    const bool setTextures = slot->setTextures.count > 0;
-    for (std::int32_t s = 0; s < slot->surfaces.count; ++s) {
-        MeshObjectX& surface = slot->surfaces[s];
-        if (renderer != nullptr) {
-            // The console has no texture names of its own: a set's textures leave the
-            // binding as it is, unless the surface names one the set lacks, which
-            // draws untextured as on the desktop.
-            auto inside = [&](std::int32_t n) { return n >= 0 && n < slot->setTextures.count; };
-            if (!setTextures || !inside(surface.textureA)) renderer->BindTextures(-1, -1, 0, nullptr);
-        }
-        DrawSurface(surface, frameA, frameB, fraction, range, nullptr);
-    }
+    return nullptr;
 }
 
 void Halcyon3D::DrawSurface(MeshObjectX& surface, std::int32_t frameA, std::int32_t, float, bool,

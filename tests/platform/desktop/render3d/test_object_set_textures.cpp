@@ -135,6 +135,27 @@ TEST_F(ObjectSetTextures, SetDrawsWithItsOwnTextures) {
     EXPECT_EQ(render3d_test::Recorded().drawnVertices, 6);
 }
 
+TEST_F(ObjectSetTextures, EachSurfaceDrawsWithTheSetTextureItNames) {
+    ASSERT_TRUE(engine->LoadObject(set.c_str(), 5));
+    ObjectSlot& slot = *engine->Slot(5);
+    // Both surfaces are the same triangle: the first one drawn is the one seen.
+    struct Case {
+        std::int32_t texture;
+        std::uint32_t colour;
+    };
+    // A number outside the set's list draws untextured, in the white vertex colour.
+    const Case cases[] = {{0, 0x0000FFu}, {3, 0xFFFFFFu}, {-1, 0xFFFFFFu}};
+    for (const Case& c : cases) {
+        slot.surfaces[0].textureA = c.texture;
+        ClearScreen();
+        engine->BeginScene(1, 100, 60);
+        engine->SetCamera(0.25f, 0.25f, 3, 0.25f, 0.25f, 0);
+        engine->DrawObject(5, 0, 0, 0, false);
+        ReadPicture();
+        EXPECT_EQ(Pixel(160, 120), c.colour) << c.texture;
+    }
+}
+
 TEST_F(ObjectSetTextures, SetAndPicturesFromAPackedContainer) {
     using files_test::PackLzo1;
     const std::string description = ";DDW\r\n[textures]\r\ncount=1\r\n1=pics\\a.bmp\r\n"

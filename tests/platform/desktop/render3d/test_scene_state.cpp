@@ -8,6 +8,7 @@
 #include "gfx3d/commands_3d.h"
 #include "gfx3d/halcyon3d.h"
 #include "tests/platform/desktop/render3d/scene_fixture.h"
+#include "tests/support/scene_start_state.h"
 
 using namespace corvane;
 using render3d_test::SceneTest;
@@ -162,6 +163,23 @@ TEST_F(SceneTest, CameraLoadsTheLookAtViewAndItsPlanes) {
     engine->BeginScene(0.5f, 200, 50);
     EXPECT_EQ(engine->cameraUp[1], 1.0f);
     EXPECT_EQ(engine->cameraUp[2], 0.0f);
+}
+
+TEST_F(SceneTest, SceneStartPutsBackWhatTheLastSceneChanged) {
+    engine->BeginScene(1, 100, 60);
+    engine->SetCamera(3, 4, 5, 0, 1, -2);
+    scene_start::ChangeSceneSettings(*engine);
+    renderer->BindTextures(0, -1, 0, nullptr);
+    EXPECT_TRUE(engine->SphereInFrustum(1.5f, 2.5f, 1.5f, 0.1f));  // before the camera, behind the origin
+
+    engine->BeginScene(1, 100, 60);
+    scene_start::ExpectSceneStartState(*engine);
+    EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+    EXPECT_EQ(renderer->boundSpriteA, -1);
+    // The camera at the origin: the view, the kept view matrix and the planes of it.
+    ExpectNear(GlMatrix(GL_MODELVIEW_MATRIX), Identity(), 0);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(engine->viewMatrix[i], Identity()[i]) << i;
+    EXPECT_FALSE(engine->SphereInFrustum(1.5f, 2.5f, 1.5f, 0.1f));
 }
 
 TEST_F(SceneTest, ApplyTransformMultipliesTheEntryOntoTheView) {

@@ -10,6 +10,7 @@
 #include "gfx3d/screen_projection.h"
 #include "tests/platform/handheld/render3d/render3d_fixture.h"
 #include "tests/support/scene_reference.h"
+#include "tests/support/scene_start_state.h"
 
 namespace corvane::render3d_test {
 namespace {
@@ -294,6 +295,21 @@ TEST_F(Render3dTest, SceneStartSetsTheViewTangentAndResetsTheSceneState) {
     // The 2D set-up turns the depth test off again.
     renderer->SetViewport2D(0, 0, 0, 0);
     EXPECT_FALSE(DepthTestOn());
+}
+
+TEST_F(Render3dTest, SceneStartPutsBackTheCameraAndWhatTheLastSceneChanged) {
+    // A triangle the camera at the origin sees straight ahead.
+    BuildTriangles(0, {{-1, -1, -5, 0, 0, 0x0000FF}, {1, -1, -5, 0, 0, 0x0000FF}, {0, 1, -5, 0, 0, 0x0000FF}});
+    engine->BeginScene(1, 1000, 60);
+    engine->SetCamera(0, 0, -10, 0, 0, -20);  // looking away from it
+    scene_start::ChangeSceneSettings(*engine);
+    engine->DrawObject(0, 0, 0, 0, false);
+    ASSERT_EQ(Covered(), 0);
+
+    engine->BeginScene(1, 1000, 60);
+    scene_start::ExpectSceneStartState(*engine);
+    engine->DrawObject(0, 0, 0, 0, false);
+    EXPECT_GT(Covered(), 1000);
 }
 
 TEST_F(Render3dTest, ScreenProjectionAlwaysFailsAndLeavesItsOutputs) {
