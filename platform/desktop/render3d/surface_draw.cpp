@@ -304,7 +304,7 @@ void Halcyon3D::DrawSurface(MeshObjectX& surface, std::int32_t frameA, std::int3
             surface.MarkSilhouette(surface.frames[pair.lead].triangles.data, effect.light);
             surface.DrawShadowVolume(surface.frames[pair.lead].triangles.data, effect.light, true);
             gl.PopMatrix();
-            if (lightsMask != 0) gl.Enable(GL_LIGHTING);
+            // Lighting stays off: the next SetLight that turns a light on turns it on again.
             return;
         }
         if (gl.multitexture) effect.mode = mode;

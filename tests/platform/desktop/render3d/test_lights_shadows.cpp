@@ -296,4 +296,23 @@ TEST_F(ShadowTest, EndingThePassLeavesTheWholeScreenViewportWhateverTheColourKey
     EXPECT_GT(dark, 100);
 }
 
+// The volume drawing turns lighting off, and the pass does not turn it back on, even
+// with a GL light on: the next SetLight that turns a light on does.
+TEST_F(ShadowTest, LightingStaysOffAfterAShadowDrawUntilALightIsSet) {
+    BuildSquare(1, -6, -6, 6, 6, 0, 0xC8C8C8);
+    BuildSquare(2, -1, -1, 1, 1, 2, 0xFF0000);
+    DrawScene();
+    SetLight3D(9, 0xFFFFFF, 0, 0, 0, 0, 0, 0, 180);  // light 1 on
+    ASSERT_TRUE(glIsEnabled(GL_LIGHTING));
+    SetLight3D(-3, 0, kLight[0], kLight[1], kLight[2], 0, 0, 0, 1);
+    PutObjectFrame(2, 0);
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    PutObjectFrame(2, 0);
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    SetLight3D(-3, 0, 0, 0, 0, 0, 0, 0, 0);  // ends the pass
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    SetLight3D(9, 0xFFFFFF, 0, 0, 0, 0, 0, 0, 180);
+    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+}
+
 }  // namespace
