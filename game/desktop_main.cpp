@@ -3,23 +3,18 @@
 #include <string>
 
 #include "core/runtime_start.h"
+#include "game/project_settings.h"
 
 #ifndef GLINTMAZE_DEBUG_RUN
 #define GLINTMAZE_DEBUG_RUN 0
 #endif
 
-// The game's project settings: 320 x 240 at 60 frames per second, windowed, no
-// multisampling; a debug build of the game marks a debug run.
-const corvane::ProjectSettings corvane::kProjectSettings{
-    .screenWidth = 320,
-    .screenHeight = 240,
-    .fullScreenMode = 0,
-    .multisampleSamples = 0,
-    .frameRate = 60,
-    .debugRun = GLINTMAZE_DEBUG_RUN,
-    .exclusiveMouse = 1,
-    .title = "Glintmaze",
-};
+// The game's project settings; a debug build of the game marks a debug run.
+const corvane::ProjectSettings corvane::kProjectSettings = [] {
+    corvane::ProjectSettings settings = corvane::kGameProjectSettings;
+    settings.debugRun = GLINTMAZE_DEBUG_RUN;
+    return settings;
+}();
 
 namespace {
 

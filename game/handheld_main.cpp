@@ -3,21 +3,18 @@
 #include <string>
 
 #include "core/runtime_start.h"
+#include "game/project_settings.h"
 
 #ifndef GLINTMAZE_DEBUG_RUN
 #define GLINTMAZE_DEBUG_RUN 0
 #endif
 
-const corvane::ProjectSettings corvane::kProjectSettings{
-    .screenWidth = 320,
-    .screenHeight = 240,
-    .fullScreenMode = 1,
-    .multisampleSamples = 0,
-    .frameRate = 60,
-    .debugRun = GLINTMAZE_DEBUG_RUN,
-    .exclusiveMouse = 1,
-    .title = "Glintmaze",
-};
+const corvane::ProjectSettings corvane::kProjectSettings = [] {
+    corvane::ProjectSettings settings = corvane::kGameProjectSettings;
+    settings.fullScreenMode = 1;
+    settings.debugRun = GLINTMAZE_DEBUG_RUN;
+    return settings;
+}();
 
 int main(int argc, char** argv) {
     std::string commandLine;

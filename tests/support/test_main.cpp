@@ -10,19 +10,11 @@
 #include <string>
 
 #include "core/runtime_start.h"
+#include "game/project_settings.h"
 #include "tests/support/test_support.h"
 
 // The project settings a test program starts the runtime with: the game's own.
-const corvane::ProjectSettings corvane::kProjectSettings{
-    .screenWidth = 320,
-    .screenHeight = 240,
-    .fullScreenMode = 0,
-    .multisampleSamples = 0,
-    .frameRate = 60,
-    .debugRun = 0,
-    .exclusiveMouse = 1,
-    .title = "Glintmaze",
-};
+const corvane::ProjectSettings corvane::kProjectSettings = corvane::kGameProjectSettings;
 
 namespace {
 

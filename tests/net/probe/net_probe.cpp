@@ -17,20 +17,12 @@
 #include <thread>
 
 #include "core/runtime_start.h"
+#include "game/project_settings.h"
 #include "core/runtime_state.h"
 #include "net/net_commands.h"
 #include "net/net_session.h"
 
-const corvane::ProjectSettings corvane::kProjectSettings{
-    .screenWidth = 320,
-    .screenHeight = 240,
-    .fullScreenMode = 0,
-    .multisampleSamples = 0,
-    .frameRate = 60,
-    .debugRun = 0,
-    .exclusiveMouse = 1,
-    .title = "Glintmaze",
-};
+const corvane::ProjectSettings corvane::kProjectSettings = corvane::kGameProjectSettings;
 
 namespace {
 

@@ -1,0 +1,22 @@
+// The game's project settings: 320 x 240 at 60 frames per second, windowed, no
+// multisampling, no debug run. Each program defines `kProjectSettings` from them (the
+// handheld's screen is always full; a debug build marks a debug run), and so do the
+// test and benchmark programs, which start the runtime as the game does.
+#pragma once
+
+#include "core/runtime_start.h"
+
+namespace corvane {
+
+inline constexpr ProjectSettings kGameProjectSettings{
+    .screenWidth = 320,
+    .screenHeight = 240,
+    .fullScreenMode = 0,
+    .multisampleSamples = 0,
+    .frameRate = 60,
+    .debugRun = 0,
+    .exclusiveMouse = 1,
+    .title = "Glintmaze",
+};
+
+}  // namespace corvane
