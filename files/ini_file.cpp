@@ -58,7 +58,6 @@ void ReleaseEntry(IniEntry& e) {
     e.line.clear();
 }
 
-
 // The section collected so far joins the document only when it got an entry.
 void EndSection(IniFile& ini, const RuntimeString& name, const std::string& header, GrowArray<IniEntry>& working) {
     if (working.count == 0) return;

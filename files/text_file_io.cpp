@@ -164,10 +164,6 @@ std::string ThroughLinks(std::string path) {
     return path;
 }
 
-}  // namespace
-
-namespace {
-
 // False for an existing regular file that nobody may write: it is not replaced.
 bool MayReplace(const std::string& path, struct stat& old, bool& exists) {
     exists = ::stat(path.c_str(), &old) == 0;
