@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "core/program_steps.h"
 #include "core/runtime_devices.h"
 #include "core/runtime_error.h"
 #include "core/runtime_state.h"
@@ -13,6 +14,7 @@
 #include "platform/handheld/program/program_folder.h"
 #include "platform/handheld/sound/sound_device.h"
 #include "platform/program_life.h"
+#include "program/program_end.h"
 
 namespace corvane {
 
@@ -32,7 +34,9 @@ void AppendErrorLog(const char* line) {
     std::fflush(stdout);
 }
 
-void EndProgram() {
+namespace {
+
+[[noreturn]] void EndHandheldProgram() {
     // Registered at exit as well: the exit that follows a failed menu start must
     // not run the end again.
     if (endingProgram) std::exit(0);
@@ -57,6 +61,11 @@ void EndProgram() {
     std::fflush(stdout);
     std::exit(0);
 }
+
+// Installed before main: a failing command ends the program this way from the start.
+const bool kHandheldProgramEndInstalled = (InstallProgramEnd(&EndHandheldProgram), true);
+
+}  // namespace
 
 void NotifyDebuggerBreakpoint(std::int32_t) {}
 
