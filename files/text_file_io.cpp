@@ -2,16 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -32,54 +31,67 @@ struct PendingWriteBack {
 // the write-backs of the process exit, whatever order static objects end in.
 std::vector<PendingWriteBack>* pendingWriteBacks = nullptr;
 
-// The temporary files of this process's replacements under way, by name (unique in
-// the process, whatever folder they are in), so that the clean-up of a folder never
-// takes one of them for a leftover. Made on first use and never released:
-// write-backs also run while static objects end.
-struct LiveReplacements {
-    std::mutex lock;
-    std::set<std::string> names;
-    unsigned counter = 0;  // numbers the temporary names
+// Numbers the temporary names of this process.
+std::atomic<unsigned> temporaryCounter{0};
+
+std::string FolderOf(const std::string& path) {
+    const std::string::size_type slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// A lock on a folder (flock on the folder itself, so it ends with the process that
+// holds it). Writers hold it shared while they make and lock a temporary file, the
+// clean-up exclusively while it looks at the folder's temporary files: the clean-up
+// never meets a temporary file between its making and its lock.
+class FolderLock {
+public:
+    FolderLock(const std::string& folder, int operation) {
+        fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0) return;
+        int result;
+        do {
+            result = ::flock(fd_, operation);
+        } while (result != 0 && errno == EINTR);
+        if (result != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
 };
 
-LiveReplacements& Live() {
-    static LiveReplacements* live = new LiveReplacements;
-    return *live;
-}
-
-std::string LeafOf(const std::string& path) {
-    const std::string::size_type slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-void EndLiveReplacement(const std::string& sibling) {
-    LiveReplacements& live = Live();
-    const std::lock_guard<std::mutex> hold(live.lock);
-    live.names.erase(LeafOf(sibling));
-}
-
 // A new file beside `path`, named after `prefix`, that nobody else can have made or
-// pointed elsewhere. The folder's temporary files left by replacements that were
-// killed go first.
+// pointed elsewhere. It stays locked (flock) while its descriptor is open: that is
+// how the clean-up of any process, in any PID namespace, tells it from the leftover
+// of a writer that was killed. The folder's leftovers go first.
 int CreateSibling(const std::string& path, const char* prefix, std::string& sibling) {
-    const std::string::size_type slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string folder = FolderOf(path);
     RemoveStaleWriteBackFiles(folder.c_str());
-    LiveReplacements& live = Live();
+    // Waits while a clean-up looks at the folder; that takes one pass over its names.
+    // A folder that cannot be opened cannot be listed either, so no clean-up of the
+    // writer's own rights reaches its files: it is written without the lock.
+    const FolderLock making(folder, LOCK_SH);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        {
-            // Known as live before it exists: a clean-up running beside never takes it.
-            const std::lock_guard<std::mutex> hold(live.lock);
-            char leaf[64];
-            std::snprintf(leaf, sizeof leaf, "%s%ld-%u.tmp", prefix, static_cast<long>(::getpid()), live.counter++);
-            sibling = folder + leaf;
-            live.names.insert(leaf);
-        }
+        char leaf[64];
+        std::snprintf(leaf, sizeof leaf, "%s%ld-%u.tmp", prefix, static_cast<long>(::getpid()),
+                      temporaryCounter.fetch_add(1));
+        sibling = folder + leaf;
         const int fd = ::open(sibling.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) return fd;
-        const int error = errno;
-        EndLiveReplacement(sibling);
-        if (error != EEXIST) return -1;
+        if (fd >= 0) {
+            // Nobody else can hold the lock of a file this new; on a file system
+            // without locks the clean-up cannot take one either and keeps the file.
+            ::flock(fd, LOCK_EX | LOCK_NB);
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
     }
     return -1;
 }
@@ -148,40 +160,26 @@ bool TextLineReader::Next(std::string& line, std::string* whole) {
 
 namespace {
 
-// A link is written through: the file it leads to is the one replaced. Links of
-// links are followed a few steps; a relative target counts from the link's folder.
-std::string ThroughLinks(std::string path) {
-    for (int step = 0; step < 16; ++step) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
-        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-        if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return path;
-        target.resize(static_cast<std::size_t>(n));
-        const std::string::size_type slash = path.rfind('/');
-        path = target[0] == '/' || slash == std::string::npos ? target : path.substr(0, slash + 1) + target;
-    }
-    return path;
-}
-
-// False for an existing regular file that nobody may write: it is not replaced.
-bool MayReplace(const std::string& path, struct stat& old, bool& exists) {
-    exists = ::stat(path.c_str(), &old) == 0;
-    return !(exists && S_ISREG(old.st_mode) && (old.st_mode & 0222) == 0);
-}
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 }  // namespace
 
 FileReplacement::FileReplacement(const char* name, WriteNotice notice, const char* tempPrefix) {
     if (name == nullptr || *name == '\0') return;
     bool otherCase = false;
-    target_ = ThroughLinks(host::WriteTargetName(name, &otherCase));
+    const bool reported = notice == WriteNotice::Reported;
+    // The writers that say how the creation went remove the file of the given name
+    // before they look for its other spellings.
+    target_ = host::WriteTargetName(name, &otherCase, reported);
+    // The name itself, a symbolic link too: deleting it and making it anew replaces
+    // the link by a file and leaves what it led to alone.
     struct stat old {};
-    bool exists = false;
-    const bool allowed = MayReplace(target_, old, exists);
-    const auto attempt = [&] { return allowed ? CreateSibling(target_, tempPrefix, sibling_) : -1; };
+    const bool exists = ::lstat(target_.c_str(), &old) == 0;
+    const bool readOnly = exists && S_ISREG(old.st_mode) && (old.st_mode & 0222) == 0;
+    const bool allowed = !readOnly || host::RemovesReadOnlyFiles();
+    const auto attempt = [&] { return allowed && Open(tempPrefix) ? fd_ : -1; };
     fd_ = attempt();
-    if (notice == WriteNotice::Reported) {
+    if (reported) {
         // A file of another case that cannot be replaced: a new file is tried, and said so.
         bool report = !otherCase;
         if (otherCase && fd_ < 0) {
@@ -193,42 +191,74 @@ FileReplacement::FileReplacement(const char* name, WriteNotice notice, const cha
             fd_ = attempt();
             if (fd_ < 0) host::ReportFileNotWritable(name);
         }
+        // The given name was removed before the file of another case was taken.
+        if (otherCase) removedName_ = host::NativeFileName(name);
     }
-    // The new file keeps the permissions of the one it replaces.
-    if (fd_ >= 0 && exists && S_ISREG(old.st_mode)) ::fchmod(fd_, old.st_mode & 07777);
+    // A new file keeps the permissions of the one it replaces.
+    if (fd_ >= 0 && !inPlace_ && exists && S_ISREG(old.st_mode)) ::fchmod(fd_, old.st_mode & 07777);
+}
+
+bool FileReplacement::Open(const char* tempPrefix) {
+    fd_ = CreateSibling(target_, tempPrefix, sibling_);
+    if (fd_ >= 0) return true;
+    sibling_.clear();
+    // No new file can be made beside it (a folder that may not be changed): a
+    // regular file that may be written is written where it is, as making it anew
+    // over the old one would. It is emptied when its first byte is written, so a
+    // write that fails before that leaves it as it was.
+    fd_ = ::open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    inPlace_ = fd_ >= 0;
+    emptyFirst_ = inPlace_;
+    return inPlace_;
 }
 
 FileReplacement::~FileReplacement() {
     if (fd_ < 0) return;
+    // Unlinked while still locked, so no clean-up meets it unlocked.
+    if (!inPlace_) ::unlink(sibling_.c_str());
     ::close(fd_);
-    ::unlink(sibling_.c_str());
-    EndLiveReplacement(sibling_);
 }
 
 bool FileReplacement::Write(const void* data, std::size_t size) {
     if (fd_ < 0 || failed_) return false;
+    if (emptyFirst_) {
+        emptyFirst_ = false;
+        if (::ftruncate(fd_, 0) != 0) failed_ = true;
+    }
     const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
+    while (!failed_ && size > 0) {
         const ssize_t n = ::write(fd_, bytes, size);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             failed_ = true;
-            return false;
+            break;
         }
         bytes += n;
         size -= static_cast<std::size_t>(n);
     }
-    return true;
+    return !failed_;
 }
 
 bool FileReplacement::Commit() {
     if (fd_ < 0) return false;
+    if (emptyFirst_) Write("", 0);
     bool ok = !failed_ && ::fsync(fd_) == 0;
+    // Renamed while still open, and so locked: a clean-up never takes it for a leftover.
+    if (!inPlace_) {
+        ok = ok && ::rename(sibling_.c_str(), target_.c_str()) == 0;
+        if (!ok) ::unlink(sibling_.c_str());
+    }
     ok = ::close(fd_) == 0 && ok;
     fd_ = -1;
-    ok = ok && ::rename(sibling_.c_str(), target_.c_str()) == 0;
-    if (!ok) ::unlink(sibling_.c_str());
-    EndLiveReplacement(sibling_);
+    struct stat given {}, written {};
+    if (ok && !removedName_.empty() && ::lstat(removedName_.c_str(), &given) == 0 &&
+        ::lstat(target_.c_str(), &written) == 0 && !SameFile(given, written))
+        ::unlink(removedName_.c_str());
     return ok;
 }
 
@@ -239,20 +269,18 @@ bool ReplaceFileContents(const char* name, const std::string& text, WriteNotice 
 
 void RemoveStaleWriteBackFiles(const char* folder) {
     const std::string given = folder ? host::NativeFileName(folder) : std::string();
+    // Writers making their files, or another clean-up: this one is left to the next
+    // write-back, which never waits for it.
+    const FolderLock cleaning(given, LOCK_EX | LOCK_NB);
+    if (!cleaning.Held()) return;
     DIR* listing = ::opendir(given.empty() ? "." : given.c_str());
     if (listing == nullptr) return;
     const std::string inFolder = given.empty() || given.back() == '/' ? given : given + "/";
-    const long self = static_cast<long>(::getpid());
-    LiveReplacements& live = Live();
     while (const dirent* entry = ::readdir(listing)) {
-        // Only names CreateSibling and the download make: "<prefix><process>-<number>.tmp".
+        // Only names CreateSibling makes: "<prefix><process>-<number>.tmp".
         const char* rest = nullptr;
-        bool writeBack = false;
         for (const char* prefix : {kWriteBackTempPrefix, kDownloadTempPrefix}) {
-            if (std::strncmp(entry->d_name, prefix, std::strlen(prefix)) == 0) {
-                rest = entry->d_name + std::strlen(prefix);
-                writeBack = prefix == kWriteBackTempPrefix;
-            }
+            if (std::strncmp(entry->d_name, prefix, std::strlen(prefix)) == 0) rest = entry->d_name + std::strlen(prefix);
         }
         long pid = 0;
         unsigned number = 0;
@@ -260,19 +288,15 @@ void RemoveStaleWriteBackFiles(const char* folder) {
         if (rest == nullptr || std::sscanf(rest, "%ld-%u.tmp%n", &pid, &number, &used) != 2 || rest[used] != '\0' ||
             used == 0 || pid <= 0)
             continue;
+        // A writer holds the lock of its file until the file is renamed or removed;
+        // the lock of one that was killed ended with it. A file that does not open
+        // or cannot be locked here is kept.
         const std::string path = inFolder + entry->d_name;
-        if (pid == self) {
-            // A write-back file of this process's number: one under way, or the
-            // leftover of an earlier process that had the same number. A download of
-            // this process is its own business.
-            if (!writeBack) continue;
-            const std::lock_guard<std::mutex> hold(live.lock);
-            if (live.names.count(entry->d_name) == 0) ::unlink(path.c_str());
-            continue;
-        }
-        // A write-back or download of another process still running is its own business.
-        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-        ::unlink(path.c_str());
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
+        ::close(fd);
     }
     ::closedir(listing);
 }

@@ -56,10 +56,15 @@ enum class WriteNotice { Quiet, Reported };
 // A new file that takes the place of the file `name` once it is written whole. It is
 // made in the folder of the file a write of `name` goes to (host::WriteTargetName: on
 // the handheld an existing file whose name differs only in case) and renamed over it
-// by Commit (through a symbolic link, over the file it leads to; with the old file's
-// mode). A read-only old file is never replaced. Until Commit, and when Commit fails,
-// the old file stays as it was and the new one is removed. The new file's name starts
-// with `tempPrefix`.
+// by Commit, with the old file's mode. A symbolic link is itself replaced: what it
+// leads to keeps its bytes. A read-only old file is replaced only where the program
+// removes such files (host::RemovesReadOnlyFiles). Until Commit, and when Commit
+// fails, the old file stays as it was and the new one is removed. The new file's name
+// starts with `tempPrefix`, and the file stays locked while it is open.
+//
+// Where no new file can be made beside it (a folder that may not be changed), an old
+// regular file that may be written is written in place: emptied by the first Write
+// (or by Commit), so a write that fails before its first byte leaves it whole.
 class FileReplacement {
 public:
     FileReplacement(const char* name, WriteNotice notice, const char* tempPrefix = kWriteBackTempPrefix);
@@ -77,10 +82,15 @@ public:
     const std::string& Target() const { return target_; }
 
 private:
+    bool Open(const char* tempPrefix);
+
     int fd_ = -1;
     bool failed_ = false;
+    bool inPlace_ = false;     // writes the old file itself
+    bool emptyFirst_ = false;  // the old file is still to be emptied
     std::string target_;
     std::string sibling_;
+    std::string removedName_;  // the given name, gone once another spelling is written
 };
 
 // Makes `text` the whole contents of the file `name` through a FileReplacement. False
@@ -95,10 +105,10 @@ bool WriteBackTextFile(const char* name, const std::string& text);
 // list: true when there was one.
 bool TakePendingWriteBack(const char* name, std::string& text);
 // Removes the temporary files that write-backs and downloads killed before their
-// rename left in `folder` (the current folder when empty): those of processes no
-// longer running, and write-back files of this process's number that none of its
-// replacements under way owns (left by an earlier process of the same number). Every
-// replacement does this for its folder before it makes its new file.
+// rename left in `folder` (the current folder when empty): those that no writer holds
+// locked, in whatever process or PID namespace it runs. Every replacement does this
+// for its folder before it makes its new file; while another process makes its file
+// there or cleans it, the folder is left for a later call.
 void RemoveStaleWriteBackFiles(const char* folder);
 // Tries every pending write-back again; those that fail stay pending.
 void RetryPendingWriteBacks();

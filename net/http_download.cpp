@@ -72,10 +72,9 @@ double DownloadHttpFile(const RuntimeString& host, const RuntimeString& path, do
     // The body goes to a new file beside the one it replaces (on the handheld an
     // existing file whose name differs only in case), which the creation reports. Its
     // name is one RemoveStaleWriteBackFiles knows: left behind by a process that was
-    // killed, it is removed like a stale write-back file.
-    if (file.Length() == 0) return 0;
+    // killed, it is removed like a stale write-back file. A file that cannot be made
+    // does not stop the transfer: the body is read and dropped.
     FileReplacement part(file.CStr(), WriteNotice::Reported, kDownloadTempPrefix);
-    if (!part.Opened()) return 0;
 
     if (nl::Write(socket, request, requestLength) != requestLength) return 0;
 
@@ -91,14 +90,14 @@ double DownloadHttpFile(const RuntimeString& host, const RuntimeString& path, do
         const std::size_t bodyStart = reply.Take(buffer, static_cast<std::size_t>(n));
         // An error page, a redirection or anything else that is not 2xx is no document.
         if (reply.HeaderEnded() && !reply.StatusIsSuccess()) return 0;
-        if (bodyStart < static_cast<std::size_t>(n) &&
+        if (part.Opened() && bodyStart < static_cast<std::size_t>(n) &&
             !part.Write(buffer + bodyStart, static_cast<std::size_t>(n) - bodyStart))
             return 0;
     }
     // Only a server that closed after a 2xx header and the whole promised body has
     // delivered a document.
     if (nl::GetError() != nl::Error::MessageEnd || !reply.Delivered()) return 0;
-    return part.Commit() ? 1 : 0;
+    return !part.Opened() || part.Commit() ? 1 : 0;
 }
 
 }  // namespace corvane

@@ -12,7 +12,9 @@ namespace corvane {
 // server has ended the transfer by closing the connection after a complete header with
 // a 2xx status and at least the body its Content-Length promised: then 1. Any failure
 // (an error status or redirection among them) answers 0 and leaves an existing file as
-// it was. The main thread waits until the transfer has ended.
+// it was. A file that cannot be made does not stop the transfer: the body is read and
+// dropped, and the answer is the transfer's. The main thread waits until the transfer
+// has ended.
 double DownloadHttpFile(const RuntimeString& host, const RuntimeString& path, double port, const RuntimeString& file);
 
 // How long a download waits for the next bytes before it gives up (30 s unless set).

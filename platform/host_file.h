@@ -52,7 +52,15 @@ bool DeleteFile(const char* name);
 // an existing file whose name differs only in letter case (found by its
 // case-insensitive lookup), so that a save keeps one file; the desktop writes the
 // name as given. `otherCase` (optional) tells whether such a file was taken.
-std::string WriteTargetName(const char* name, bool* otherCase);
+// `afterRemoval`: the writer removes the file of that very name before it looks the
+// name up (the picture, object, copy and download writers do), so the handheld's
+// lookup runs as it runs then: that file is not found, and the lookup prints what it
+// prints for a name it cannot open.
+std::string WriteTargetName(const char* name, bool* otherCase, bool afterRemoval = false);
+// Whether a write that removes a file and makes it anew takes a file that nobody may
+// write: the desktop's delete refuses such a file, as Windows does; the handheld's
+// remove takes any file of a folder it may change.
+bool RemovesReadOnlyFiles();
 // What a write that creates a file under a name no file of another case has says on
 // the program's diagnostics output: how its creation went (the handheld prints "ok,
 // write mode - simply fopen now (%d)\n" with 1 or 0), and a creation that failed

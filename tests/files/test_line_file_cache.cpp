@@ -220,15 +220,17 @@ TEST_F(LineFiles, AWriteBackNeverShortensLinesTheProgramDidNotChange) {
     EXPECT_EQ(ReadFile(Path("many.txt")), expected);
 }
 
-TEST_F(LineFiles, AWriteBackWritesThroughALinkAndRefusesAReadOnlyFile) {
+TEST_F(LineFiles, AWriteBackReplacesALinkAndRefusesAReadOnlyFile) {
+    // The link is deleted and the file made anew under its name: what it led to stays.
     WriteFile(Path("real.txt"), "old\n");
     ASSERT_EQ(::symlink(Path("real.txt").c_str(), Path("link.txt").c_str()), 0);
     WriteLineFileText(Name("link.txt"), 0, "new");
     lineFileCache.Select(nullptr);
     struct stat st {};
     ASSERT_EQ(::lstat(Path("link.txt").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(ReadFile(Path("real.txt")), "new\r\n");
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(ReadFile(Path("link.txt")), "new\r\n");
+    EXPECT_EQ(ReadFile(Path("real.txt")), "old\n");
 
     // A read-only file is a failed write: kept as it is, the text stays pending.
     WriteFile(Path("locked.txt"), "keep\n");

@@ -1,7 +1,10 @@
 // The download command against a real web server (Python's http.server) and a small
 // server with odd replies, all on 127.0.0.1. A failed download leaves the old file.
 #include <dirent.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -9,6 +12,7 @@
 #include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "core/runtime_state.h"
 #include "files/text_file_io.h"
@@ -34,6 +38,37 @@ std::set<std::string> FolderEntries(const std::string& dir) {
     }
     return names;
 }
+
+// A web server on 127.0.0.1 for one request: it keeps the request it was sent and
+// answers `reply`.
+class RecordingServer {
+public:
+    explicit RecordingServer(std::string reply)
+        : thread_([this, reply = std::move(reply)] {
+              net_test::RawConnection c = listener_.Accept(3000);
+              if (!c.Valid()) return;
+              char buffer[512];
+              pollfd p{c.Fd(), POLLIN, 0};
+              while (request_.find("\r\n\r\n") == std::string::npos && ::poll(&p, 1, 3000) == 1) {
+                  const ssize_t n = ::recv(c.Fd(), buffer, sizeof buffer, 0);
+                  if (n <= 0) break;
+                  request_.append(buffer, static_cast<std::size_t>(n));
+              }
+              c.SendBytes(reply);
+          }) {}
+    ~RecordingServer() { Request(); }
+    int Port() const { return listener_.Port(); }
+    // What the server was sent; empty when no request came.
+    const std::string& Request() {
+        if (thread_.joinable()) thread_.join();
+        return request_;
+    }
+
+private:
+    net_test::RawListener listener_;
+    std::string request_;
+    std::thread thread_;
+};
 
 class HttpDownloadTest : public ::testing::Test {
 protected:
@@ -158,11 +193,15 @@ TEST_F(HttpDownloadTest, TheTemporaryFileOfAKilledDownloadIsRemovedAsStale) {
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     ASSERT_TRUE(started);
-    const std::string mine = ".part" + std::to_string(::getpid()) + "-5.tmp";
-    WriteFile(dir_ + mine, "live");
+    // A download of this process under way keeps its file.
+    FileReplacement mine((dir_ + "mine.bin").c_str(), WriteNotice::Quiet, kDownloadTempPrefix);
+    ASSERT_TRUE(mine.Opened());
     WriteFile(dir_ + "movie.part3-1", "a user's file");
     RemoveStaleWriteBackFiles(dir_.c_str());
-    EXPECT_EQ(FolderEntries(dir_), (std::set<std::string>{"target.bin", mine, "movie.part3-1"}));
+    EXPECT_EQ(FolderEntries(dir_).size(), 3u);
+    EXPECT_EQ(FolderEntries(dir_).count("movie.part3-1"), 1u);
+    EXPECT_TRUE(mine.Write("mine", 4) && mine.Commit());
+    EXPECT_EQ(FolderEntries(dir_), (std::set<std::string>{"target.bin", "mine.bin", "movie.part3-1"}));
     EXPECT_EQ(ReadFile(target_), kOld);
 }
 
@@ -175,9 +214,61 @@ TEST_F(HttpDownloadTest, FailuresBeforeTheTransferLeaveEverythingAlone) {
     EXPECT_EQ(Fetch(server.Port(), "/" + std::string(5000, 'p')), 0);  // does not fit the request
     EXPECT_EQ(ReadFile(target_), kOld);
     ExpectOnlyTarget();
-    // A file that cannot be created: nothing is written anywhere.
-    EXPECT_EQ(DownloadHttpFile("127.0.0.1", "/lf", server.Port(), (dir_ + "missing/dir/file").c_str()), 0);
-    EXPECT_EQ(DownloadHttpFile("127.0.0.1", "/lf", server.Port(), ""), 0);
+}
+
+// Without a file the request goes out all the same (a script that posts a score and
+// drops the answer), the body is read and dropped, and the answer is the transfer's.
+TEST_F(HttpDownloadTest, AFileThatCannotBeMadeDoesNotStopTheTransfer) {
+    const std::string noFolder = dir_ + "missing/dir/file";
+    struct Case {
+        std::string file;
+        std::string reply;
+        double result;
+    };
+    const Case cases[] = {
+        {noFolder, "HTTP/1.0 200 OK\r\n\r\nscore kept", 1},
+        {"", "HTTP/1.0 200 OK\r\n\r\nscore kept", 1},
+        {noFolder, "HTTP/1.0 404 Not Found\r\n\r\nno such page", 0},
+        {"", "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nshort", 0},
+    };
+    for (const Case& c : cases) {
+        RecordingServer server(c.reply);
+        EXPECT_EQ(DownloadHttpFile("127.0.0.1", "/score?points=9", server.Port(), c.file.c_str()), c.result)
+            << c.file << " " << c.reply;
+        EXPECT_EQ(server.Request(),
+                  "GET /score?points=9 HTTP/1.0\r\nHost:127.0.0.1\r\nAccept: */*\r\nUser-Agent: Corvane game\r\n\r\n");
+    }
+    ExpectOnlyTarget();
+}
+
+// The file is replaced as deleting it and making it anew replaces it: a link by a
+// file of its own, and in a folder that may not be changed the file itself.
+TEST_F(HttpDownloadTest, ADownloadReplacesALinkAndWritesInAFolderThatMayNotBeChanged) {
+    net_test::PythonServer server({Python(), "-u", OddServerScript()});
+    ASSERT_GT(server.Port(), 0);
+    ASSERT_EQ(::symlink(target_.c_str(), (dir_ + "link.bin").c_str()), 0);
+    EXPECT_EQ(DownloadHttpFile("127.0.0.1", "/sized", server.Port(), (dir_ + "link.bin").c_str()), 1);
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir_ + "link.bin").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(ReadFile(dir_ + "link.bin"), "0123456789");
+    EXPECT_EQ(ReadFile(target_), kOld);
+    ::unlink((dir_ + "link.bin").c_str());
+
+    // Without privileges the folder's mode holds for root too. An error page leaves
+    // the file whole; a document replaces its bytes.
+    ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
+    const int port = server.Port();
+    const std::string target = target_;
+    const int answer = glintmaze_test::RunWithoutPrivileges([&] {
+        const double missing = DownloadHttpFile("127.0.0.1", "/missing", port, target.c_str());
+        const bool kept = ReadFile(target) == kOld;
+        const double sized = DownloadHttpFile("127.0.0.1", "/sized", port, target.c_str());
+        return missing == 0 && kept && sized == 1 ? 0 : 1;
+    });
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(ReadFile(target_), "0123456789");
     ExpectOnlyTarget();
 }
 

@@ -155,10 +155,13 @@ bool DeleteFile(const char* name) {
 }
 
 // The desktop writes under the name as given.
-std::string WriteTargetName(const char* name, bool* otherCase) {
+std::string WriteTargetName(const char* name, bool* otherCase, bool) {
     if (otherCase) *otherCase = false;
     return NativeFileName(name);
 }
+
+// DeleteFileA fails on a read-only file, and CreateFileA cannot empty one.
+bool RemovesReadOnlyFiles() { return false; }
 
 void ReportNewFileCreation(bool) {}
 void ReportFileNotWritable(const char*) {}

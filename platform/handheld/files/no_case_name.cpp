@@ -38,7 +38,29 @@ std::FILE* OpenRegularFileForReading(const char* path) {
     return f;
 }
 
-int GetNoCaseName4Input(const char* name, char* out, std::size_t outCapacity) {
+namespace {
+
+// The file a remove of a name takes away, told apart by its device and inode so that
+// a folder that ignores case itself finds none of its other names either.
+struct RemovedFile {
+    bool any = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    static RemovedFile Of(const char* name) {
+        struct stat st {};
+        RemovedFile removed;
+        if (::lstat(name, &st) == 0) removed = RemovedFile{true, st.st_dev, st.st_ino};
+        return removed;
+    }
+    bool Is(const std::string& path) const {
+        struct stat st {};
+        return any && ::lstat(path.c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode;
+    }
+};
+
+// The lookup, as it runs once `removed` is gone: that file neither opens nor is found.
+int LookUp(const char* name, char* out, std::size_t outCapacity, const RemovedFile& removed) {
     if (name == nullptr || out == nullptr || outCapacity == 0) return 0;
     const std::size_t length = strnlen(name, kNoCasePathSize);
     // Longer names would not fit the path buffers of the callers.
@@ -47,7 +69,7 @@ int GetNoCaseName4Input(const char* name, char* out, std::size_t outCapacity) {
         return 0;
     }
     if (length == 0) return 0;
-    if (OpensAsRegularFile(name)) return Copy(name, out, outCapacity) ? 1 : 0;
+    if (!removed.any && OpensAsRegularFile(name)) return Copy(name, out, outCapacity) ? 1 : 0;
     std::printf("fopen(\"%s\", \"rb\") failed.\n", name);
 
     const std::string text(name, length);
@@ -62,6 +84,7 @@ int GetNoCaseName4Input(const char* name, char* out, std::size_t outCapacity) {
         folder = ".";
         leaf = text;
     }
+    const std::string prefix = slash == std::string::npos ? std::string() : text.substr(0, slash) + "/";
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) {
         std::printf("cannot read directory %s - watch case sensitivity for directory names!\n", folder.c_str());
@@ -70,7 +93,7 @@ int GetNoCaseName4Input(const char* name, char* out, std::size_t outCapacity) {
     }
     std::string found;
     while (const dirent* entry = readdir(dir)) {
-        if (!leaf.empty() && strcasecmp(entry->d_name, leaf.c_str()) == 0) {
+        if (!leaf.empty() && strcasecmp(entry->d_name, leaf.c_str()) == 0 && !removed.Is(prefix + entry->d_name)) {
             found = entry->d_name;
             break;
         }
@@ -80,7 +103,7 @@ int GetNoCaseName4Input(const char* name, char* out, std::size_t outCapacity) {
         std::printf("GetNoCaseName4Input - bailing out\n");
         return 0;
     }
-    const std::string path = slash == std::string::npos ? found : text.substr(0, slash) + "/" + found;
+    const std::string path = prefix + found;
     // A named pipe or a device is no file to read (and would keep its reader waiting).
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -89,6 +112,12 @@ int GetNoCaseName4Input(const char* name, char* out, std::size_t outCapacity) {
     }
     std::printf("can open(\"%s\") luckily\n", path.c_str());
     return Copy(path, out, outCapacity) ? 1 : 0;
+}
+
+}  // namespace
+
+int GetNoCaseName4Input(const char* name, char* out, std::size_t outCapacity) {
+    return LookUp(name, out, outCapacity, RemovedFile{});
 }
 
 std::FILE* OpenForWritingNoCase(const char* name, const char* mode) {
@@ -109,14 +138,19 @@ std::FILE* OpenForWritingNoCase(const char* name, const char* mode) {
 
 namespace corvane::host {
 
-std::string WriteTargetName(const char* name, bool* otherCase) {
+std::string WriteTargetName(const char* name, bool* otherCase, bool afterRemoval) {
     if (otherCase) *otherCase = false;
     const std::string native = NativeFileName(name);
+    if (native.empty()) return native;
+    const RemovedFile removed = afterRemoval ? RemovedFile::Of(native.c_str()) : RemovedFile{};
     char found[kNoCasePathSize];
-    if (native.empty() || !GetNoCaseName4Input(native.c_str(), found, sizeof found) || native == found) return native;
+    if (!LookUp(native.c_str(), found, sizeof found, removed) || native == found) return native;
     if (otherCase) *otherCase = true;
     return found;
 }
+
+// The C library's remove needs a folder that may be changed, not a writable file.
+bool RemovesReadOnlyFiles() { return true; }
 
 void ReportNewFileCreation(bool created) { std::printf("ok, write mode - simply fopen now (%d)\n", created ? 1 : 0); }
 

@@ -9,6 +9,7 @@
 #include "core/convert.h"
 #include "core/runtime_error.h"
 #include "core/runtime_state.h"
+#include "files/text_file_io.h"
 #include "game/game_main.h"
 #include "gfx2d/opengl_halcyon.h"
 #include "gfx3d/halcyon3d.h"
@@ -131,19 +132,22 @@ TEST_F(StartUpTest, TheSoftwareRendererWarningReachesTheTerminalAsUtf8) {
 TEST_F(StartUpTest, StaleWriteBackFilesInTheProgramFolderAreRemoved) {
     const std::string self = host::ModuleFileName();
     const std::string folder = self.substr(0, self.rfind('/') + 1);
-    // Left by a write-back of a process that no longer runs (no process has that
-    // number), and one of a process that still runs (the first process of the system).
+    // A write-back under way, whose file stays; left by a write-back that no process
+    // holds any more; and a name write-backs never make.
+    const std::string saved = folder + "runtime-start-live.txt";
+    FileReplacement live(saved.c_str(), WriteNotice::Quiet);
+    ASSERT_TRUE(live.Opened());
     const std::string stale = folder + ".~wb999999999-0.tmp";
-    const std::string live = folder + ".~wb1-77.tmp";
     const std::string other = folder + ".~wbnotours.txt";
-    for (const std::string& f : {stale, live, other}) glintmaze_test::WriteFile(f, "half");
+    for (const std::string& f : {stale, other}) glintmaze_test::WriteFile(f, "half");
     ::testing::internal::CaptureStdout();
     InitRuntime("", 1, "Glintmaze");
     ::testing::internal::GetCapturedStdout();
     EXPECT_FALSE(glintmaze_test::FileExists(stale));
-    EXPECT_TRUE(glintmaze_test::FileExists(live));
     EXPECT_TRUE(glintmaze_test::FileExists(other));
-    std::remove(live.c_str());
+    EXPECT_TRUE(live.Write("live", 4) && live.Commit());
+    EXPECT_EQ(glintmaze_test::ReadFile(saved), "live");
+    std::remove(saved.c_str());
     std::remove(other.c_str());
     std::remove(stale.c_str());
 }

@@ -22,6 +22,7 @@
 #include "files/line_file_cache.h"
 #include "files/lz_codec.h"
 #include "files/resource_container.h"
+#include "files/text_file_io.h"
 #include "gfx2d/png_file.h"
 #include "gfx3d/mesh_object.h"
 #include "gfx3d/object_file_binary.h"
@@ -231,18 +232,19 @@ TEST_F(HandheldFilesTest, NamedPipesAreNoFilesAndNothingWaitsForTheirWriter) {
 
 TEST_F(HandheldFilesTest, ASaveRemovesWhatKilledSavesLeftInItsFolder) {
     mkdir("saves", 0755);
-    const std::string stale = dir + "saves/.~wb999999999-0.tmp";
-    const std::string live = dir + "saves/.~wb1-0.tmp";  // the system's first process runs
-    WriteFile(stale, "half");
-    WriteFile(live, "half");
     testing::internal::CaptureStdout();
+    // A save under way, whose file stays.
+    FileReplacement live("saves/live.txt", WriteNotice::Quiet);
+    const std::string stale = dir + "saves/.~wb999999999-0.tmp";
+    WriteFile(stale, "half");
     OpenIniFile("saves/game.ini");
     PutIniValue("game", "level", "3");
     OpenIniFile("other.ini");
+    EXPECT_TRUE(live.Write("live", 4) && live.Commit());
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(ReadFile(dir + "saves/game.ini"), "[game]\r\nlevel=3\r\n");
+    EXPECT_EQ(ReadFile(dir + "saves/live.txt"), "live");
     EXPECT_FALSE(glintmaze_test::FileExists(stale));
-    EXPECT_TRUE(glintmaze_test::FileExists(live));
     GlobalIniFile().Clear();
 }
 
@@ -415,9 +417,11 @@ TEST_F(HandheldFilesTest, CopyReplacesTheTargetWholeOrLeavesItAlone) {
     CopyFileContents("source.bin", "target.bin");
     EXPECT_EQ(ReadFile(dir + "target.bin"), big);
 
-    // A folder that cannot be written: the old target stays.
+    // A folder that cannot be changed, and a target that cannot be written: the
+    // removal fails, so does the open, and the old target stays.
     mkdir("ro", 0755);
     WriteFile(dir + "ro/target.bin", "old");
+    chmod((dir + "ro/target.bin").c_str(), 0444);
     chmod((dir + "ro").c_str(), 0555);
     EXPECT_EQ(glintmaze_test::RunWithoutPrivileges([] {
                   CopyFileContents("source.bin", "ro/target.bin");
@@ -436,46 +440,53 @@ TEST_F(HandheldFilesTest, CopyReplacesTheTargetWholeOrLeavesItAlone) {
 // the file whose name differs only in case instead of making a second one.
 struct WritePath {
     const char* what;
-    std::function<void()> write;  // writes "save.dat" (or its own lower-case name)
-    const char* given;
-    bool saysWriteMode;           // prints "ok, write mode ..." when no such file exists
+    std::function<bool(const char* name)> write;  // answers whether the writer said it worked
+    bool saysWriteMode;                           // prints "ok, write mode ..." when no such file exists
 };
 
 std::vector<WritePath> WritePaths() {
     return {
         {"channel",
-         [] {
-             OpenChannel(0, "save.dat", 0);
+         [](const char* name) {
+             const bool open = OpenChannel(0, name, 0) == 1.0;
              WriteChannelLine(0, "new");
              CloseChannel(0);
+             return open;
          },
-         "save.dat", true},
-        {"copy", [] { CopyFileContents("source.bin", "save.dat"); }, "save.dat", true},
+         true},
+        {"copy",
+         [](const char* name) {
+             CopyFileContents("source.bin", name);
+             return true;
+         },
+         true},
         {"ini",
-         [] {
-             OpenIniFile("save.dat");
+         [](const char* name) {
+             OpenIniFile(name);
              PutIniValue("a", "k", "new");
              OpenIniFile("");
+             return PendingWriteBackCount() == 0;
          },
-         "save.dat", false},
+         false},
         {"line file",
-         [] {
-             WriteLineFileText("save.dat", 0, "new");
+         [](const char* name) {
+             WriteLineFileText(name, 0, "new");
              lineFileCache.Select(nullptr);
+             return PendingWriteBackCount() == 0;
          },
-         "save.dat", false},
+         false},
         {"picture",
-         [] {
+         [](const char* name) {
              const std::uint8_t pixel[4] = {1, 2, 3, 255};
-             WritePngFile("save.dat", pixel, 1, 1);
+             return WritePngFile(name, pixel, 1, 1) == 1;
          },
-         "save.dat", true},
+         true},
         {"object file",
-         [] {
+         [](const char* name) {
              MeshObject mesh;
-             WriteDddFile(mesh, "save.dat");
+             return WriteDddFile(mesh, name);
          },
-         "save.dat", true},
+         true},
     };
 }
 
@@ -484,7 +495,7 @@ TEST_F(HandheldFilesTest, EveryWritePathReplacesTheFileWhoseNameDiffersOnlyInCas
         WriteFile(dir + "source.bin", "copied bytes");
         WriteFile(dir + "Save.DAT", "[a]\r\nk=old\r\n");
         testing::internal::CaptureStdout();
-        p.write();
+        p.write("save.dat");
         const std::string out = testing::internal::GetCapturedStdout();
         // One file of that name, with the new contents; nothing left beside it.
         EXPECT_EQ(Entries(dir), (std::set<std::string>{"Save.DAT", "source.bin", CardName()})) << p.what;
@@ -498,13 +509,74 @@ TEST_F(HandheldFilesTest, AWriteThatFindsNoNameSaysSoWhereThePartsSay) {
     for (const WritePath& p : WritePaths()) {
         WriteFile(dir + "source.bin", "copied bytes");
         testing::internal::CaptureStdout();
-        p.write();
+        p.write("save.dat");
         const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_TRUE(glintmaze_test::FileExists(dir + p.given)) << p.what;
+        EXPECT_TRUE(glintmaze_test::FileExists(dir + "save.dat")) << p.what;
         EXPECT_EQ(out.find("ok, write mode - simply fopen now (1)\n") != std::string::npos, p.saysWriteMode)
             << p.what << "\n" << out;
-        std::remove((dir + p.given).c_str());
+        std::remove((dir + "save.dat").c_str());
     }
+}
+
+// The file is removed and made anew, which a folder that may be changed allows
+// whatever the file's own mode.
+TEST_F(HandheldFilesTest, EveryWritePathReplacesAReadOnlyFile) {
+    for (const WritePath& p : WritePaths()) {
+        WriteFile(dir + "source.bin", "copied bytes");
+        WriteFile(dir + "save.dat", "[a]\r\nk=old\r\n");
+        ASSERT_EQ(chmod((dir + "save.dat").c_str(), 0444), 0);
+        testing::internal::CaptureStdout();
+        const bool answer = p.write("save.dat");
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(answer) << p.what;
+        EXPECT_NE(ReadFile(dir + "save.dat"), "[a]\r\nk=old\r\n") << p.what;
+        EXPECT_EQ(Entries(dir), (std::set<std::string>{"save.dat", "source.bin", CardName()})) << p.what;
+        std::remove((dir + "save.dat").c_str());
+    }
+}
+
+// The writers that say how the creation went remove the name first, so the lookup
+// that follows does not find it and says so; a file of another spelling beside it is
+// then the one written, and the given name is gone.
+TEST_F(HandheldFilesTest, AWriteOntoAnExistingNamePrintsWhatItsLookupAfterTheRemovalPrints) {
+    mkdir("saves", 0755);
+    const std::string missing = "GetNoCaseName4Input - bailing out\nok, write mode - simply fopen now (1)\n";
+    for (const WritePath& p : WritePaths()) {
+        if (!p.saysWriteMode) continue;
+        WriteFile(dir + "source.bin", "copied bytes");
+        WriteFile(dir + "save.dat", "old");
+        WriteFile(dir + "saves/save.dat", "old");
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(p.write("save.dat")) << p.what;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "fopen(\"save.dat\", \"rb\") failed.\n" + missing) << p.what;
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(p.write("saves/save.dat")) << p.what;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "fopen(\"saves/save.dat\", \"rb\") failed.\n"
+                  "internal error: relative pathname and non-matching case sensitivity\n" + missing)
+            << p.what;
+        EXPECT_NE(ReadFile(dir + "save.dat"), "old") << p.what;
+        EXPECT_NE(ReadFile(dir + "saves/save.dat"), "old") << p.what;
+
+        WriteFile(dir + "save.dat", "old");
+        WriteFile(dir + "Save.DAT", "old");
+        testing::internal::CaptureStdout();
+        p.write("save.dat");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "fopen(\"save.dat\", \"rb\") failed.\ncan open(\"Save.DAT\") luckily\n")
+            << p.what;
+        EXPECT_NE(ReadFile(dir + "Save.DAT"), "old") << p.what;
+        EXPECT_EQ(Entries(dir), (std::set<std::string>{"Save.DAT", "saves", "source.bin", CardName()})) << p.what;
+        std::remove((dir + "Save.DAT").c_str());
+    }
+
+    // A download removes its file first too.
+    OneShotHttpServer server("new page");
+    WriteFile(dir + "page.html", "old page");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(DownloadHttpFile("127.0.0.1", "/page.html", server.Port(), "page.html"), 1.0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "fopen(\"page.html\", \"rb\") failed.\n" + missing);
+    EXPECT_EQ(ReadFile(dir + "page.html"), "new page");
 }
 
 TEST_F(HandheldFilesTest, ADownloadReplacesTheFileWhoseNameDiffersOnlyInCase) {
