@@ -1,10 +1,11 @@
 #include "core/grow_array.h"
 
-#include "core/runtime_error.h"
+#include "core/storage_failure.h"
 
 namespace corvane {
 
-// Reported like the language's own arrays: no storage is error 7, and the program ends.
-void GrowArrayStorageFailed() { RaiseRuntimeError(RuntimeError::BadArgument); }
+// No user of a growable array raises a run-time error about its storage: a block that
+// cannot be had is an allocation failure, which ends the program abnormally.
+void GrowArrayStorageFailed() { EndOnStorageFailure("a growable array"); }
 
 }  // namespace corvane

@@ -28,7 +28,7 @@
 
 namespace corvane {
 
-// A block for a growable array could not be had: ends the program with RuntimeError 7.
+// A block for a growable array could not be had: ends the program abnormally.
 [[noreturn]] void GrowArrayStorageFailed();
 
 // Element types whose arrays make their places past the count on demand; for the

@@ -2,7 +2,8 @@
 //
 // The language has no exceptions: a command that cannot go on records a
 // RuntimeError code with the current source line and ends the program through
-// EndProgram. The process always exits with status 0.
+// EndProgram, and the process exits with status 0. Storage that cannot be had is
+// no run-time error: it ends the program abnormally (core/storage_failure.h).
 #pragma once
 
 #include <cstdint>

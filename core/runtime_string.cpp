@@ -8,6 +8,8 @@
 #include <cstring>
 #include <functional>
 
+#include "core/storage_failure.h"
+
 namespace corvane {
 
 namespace {
@@ -17,10 +19,7 @@ constexpr std::uint32_t kGrowthStep = 512;
 constexpr std::uint32_t kMaxReserve = 0xFFFFFFFFu - kGrowthStep;
 
 // Out of storage: the runtime does not carry on with a half-built value.
-[[noreturn]] void StringStorageFailure() {
-    std::fputs("Corvane: out of memory for a string\n", stderr);
-    std::abort();
-}
+[[noreturn]] void StringStorageFailure() { EndOnStorageFailure("a string"); }
 
 // a + b as a string length, or the storage failure when it cannot be one.
 std::uint32_t AddLengths(std::uint32_t a, std::uint32_t b) {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/convert.h"
-#include "core/runtime_error.h"
+#include "core/storage_failure.h"
 #include "core/text_of.h"
 
 namespace corvane {
@@ -38,16 +38,10 @@ RuntimeString CaseCopy(const RuntimeString& s, char from, char to) {
     return copy;
 }
 
-// Texts longer than this are checked for room before they are built.
-constexpr std::uint64_t kLargeText = 1u << 20;
-
-// A length that no string can hold: Reserve reports it as a storage failure.
+// A length that no string can hold.
 constexpr std::uint64_t kUnholdable = 0xFFFFFFFFull;
 
-[[noreturn]] void UnholdableText() {
-    RuntimeString().Reserve(static_cast<std::uint32_t>(kUnholdable));
-    std::abort();  // not reached: Reserve ends the program first
-}
+[[noreturn]] void UnholdableText() { EndOnStorageFailure("a string"); }
 
 }  // namespace
 
@@ -181,13 +175,6 @@ RuntimeString FormatNumber(double width, double decimals, double value) {
     std::uint64_t total = n > pad ? n : pad;
     if (total > kUnholdable) total = kUnholdable;
 
-    // A text that cannot be stored ends the program with the storage error, as every
-    // failed allocation of the runtime does, instead of aborting it.
-    if (total > kLargeText) {
-        void* room = std::malloc(static_cast<std::size_t>(total) + kLargeText);
-        if (room == nullptr) RaiseRuntimeError(RuntimeError::BadArgument);
-        std::free(room);
-    }
     RuntimeString result;
     result.Reserve(256);
     char* out = result.GetBuffer(static_cast<std::uint32_t>(total));

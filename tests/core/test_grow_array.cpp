@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -180,12 +181,17 @@ TEST(GrowArrayReserve, StepBelowOneStillGrowsPastTheRequest) {
     EXPECT_EQ(a.capacity, 6);
 }
 
-TEST(GrowArrayDeathTest, CapacityBeyond32BitsEndsWithStorageError) {
+// A block the array cannot have ends the program abnormally, with a message; no
+// run-time error is raised about it, so no end record is written.
+TEST(GrowArrayDeathTest, CapacityBeyond32BitsEndsAbnormallyWithAMessage) {
     // 128 * (2147483647 / 128 + 1) is 2^31: no 32-bit capacity can describe it.
-    EXPECT_ENDS_WITH_ERROR(
+    glintmaze_test::ForgetEndRecords();
+    EXPECT_EXIT(
         {
+            corvane::runtime.debugRun = 1;
             GrowArray<char> a;
             a.Reserve(2147483647);
         },
-        7);
+        testing::KilledBySignal(SIGABRT), "out of memory");
+    EXPECT_EQ(glintmaze_test::EndRecordCode(), -1);
 }

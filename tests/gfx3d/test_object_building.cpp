@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "gfx3d/commands_3d.h"
 #include "gfx3d/halcyon3d.h"
 #include "tests/gfx3d/engine_fixture.h"
+#include "tests/support/test_support.h"
 
 using namespace corvane;
 using gfx3d_test::EngineTest;
@@ -361,3 +364,27 @@ TEST_F(ObjectBuilding, TriangleQueryWalksTheSurfaces) {
     GetObjectTriangle(0, 3, 1, result);  // a frame the surface does not have
     EXPECT_EQ(result.At(0, 0), 0.0);
 }
+
+namespace {
+
+// A strip of 65536 vertices is built without normals, then the address space may grow
+// by 4 MB at most: ending the build packs the vertices (under 1 MB) and compiles them
+// into a triangle list of some 16 MB, which cannot be had.
+[[noreturn]] void CompileAnObjectTooLargeForTheAddressSpaceLeft() {
+    constexpr int kVertices = 1 << 16;
+    SetNormalMode3D(0);
+    StartObjectBuild(1);
+    for (int i = 0; i < kVertices; ++i) AddObjectVertex(i % 2, i / 2 % 256, i / 512 % 256, 0, 0, 0xFFFFFF);
+    if (!glintmaze_test::LimitAddressSpaceGrowth(4u << 20)) std::exit(2);
+    FinishObjectBuild();
+    std::exit(3);  // not reached: the object cannot be compiled
+}
+
+// The allocation failure is not caught: the program ends abnormally with a message,
+// not through the program end with status 0.
+TEST_F(EngineTest, AnObjectTooLargeToCompileEndsTheProgramAbnormallyWithAMessage) {
+    if (!glintmaze_test::kAddressLimitUsable) GTEST_SKIP() << "an address-space limit needs a build without ASan";
+    EXPECT_EXIT(CompileAnObjectTooLargeForTheAddressSpaceLeft(), testing::KilledBySignal(SIGABRT), "out of memory");
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "tests/support/test_support.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -206,6 +207,16 @@ bool EndsWithoutWaitingOnPipes(const std::function<void()>& work, const std::vec
     }
     worker.join();
     return inTime;
+}
+
+bool LimitAddressSpaceGrowth(std::size_t bytes) {
+    const std::string status = ReadFile("/proc/self/status");
+    const std::size_t at = status.find("VmSize:");
+    if (at == std::string::npos) return false;
+    const long sizeKiB = std::atol(status.c_str() + at + 7);
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(sizeKiB) * 1024 + bytes;
+    return ::setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
 }  // namespace glintmaze_test

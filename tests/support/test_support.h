@@ -14,6 +14,7 @@
 #define GLINTMAZE_TEST_UNDER_ASAN 0
 #endif
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -88,6 +89,13 @@ bool MakeFifo(const std::string& path);
 // `work` ends: a regression fails the test instead of hanging it.
 bool EndsWithoutWaitingOnPipes(const std::function<void()>& work, const std::vector<std::string>& fifos,
                                int timeoutMs = 10000);
+
+// Lets this process's address space grow by at most `bytes` beyond its present size
+// (RLIMIT_AS), for a child process that must meet a failed allocation; false when the
+// limit cannot be set. Of no use under AddressSanitizer, whose shadow memory takes up
+// any limit: kAddressLimitUsable says whether it serves in this build.
+bool LimitAddressSpaceGrowth(std::size_t bytes);
+inline constexpr bool kAddressLimitUsable = !GLINTMAZE_TEST_UNDER_ASAN;
 
 }  // namespace glintmaze_test
 

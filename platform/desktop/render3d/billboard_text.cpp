@@ -106,9 +106,9 @@ void OpenGLHalcyon::PrintText3D(std::int32_t font, const char* text, float x, fl
         gl.GetIntegerv(GL_VIEWPORT, state.viewport);
         gl.GetFloatv(GL_PROJECTION_MATRIX, state.projection);
         gl.GetFloatv(GL_MODELVIEW_MATRIX, state.modelview);
-        // Window coordinates relative to the viewport's top-left corner: the text is
-        // drawn under an orthographic projection over the viewport's own size.
-        const std::int32_t vw = state.viewport[2], vh = state.viewport[3];
+        // Window coordinates relative to the viewport's top-left corner, placed under
+        // an orthographic projection over the whole screen's size: in a viewport
+        // smaller than the screen the text lands scaled toward the viewport's corner.
         state.viewport[0] = state.viewport[1] = 0;
         float sx = 0, sy = 0, sz = 0;
         if (ProjectWith(state, x, y, z, &sx, &sy, &sz)) {
@@ -116,7 +116,7 @@ void OpenGLHalcyon::PrintText3D(std::int32_t font, const char* text, float x, fl
             gl.MatrixMode(GL_PROJECTION);
             gl.PushMatrix();
             gl.LoadIdentity();
-            gl.Ortho(0, vw, vh, 0, -1, 1);
+            gl.Ortho(0, width, height, 0, -1, 1);
             gl.MatrixMode(GL_MODELVIEW);
             gl.PushMatrix();
             gl.LoadIdentity();

@@ -33,23 +33,18 @@ void Halcyon3D::SetShadowPass(std::uint8_t on) {
     gl.Enable(GL_BLEND);
     gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     renderer->drawAlpha = 0.5f;
+    gl.Color4f(1, 1, 1, 0.5f);
     gl.Enable(GL_STENCIL_TEST);
     gl.StencilFunc(GL_NOTEQUAL, 0, 0xFFFFFFFFu);
     gl.StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-    // Half-transparent black over the whole screen wherever the stencil count is not
-    // 0, drawn here rather than as a rectangle fill, whose colour key could make it
-    // fully transparent.
-    renderer->BindTextures(-1, -1, 0, nullptr);
-    gl.Disable(GL_ALPHA_TEST);
-    gl.Color4f(0, 0, 0, 0.5f);
-    const float w = static_cast<float>(renderer->width), h = static_cast<float>(renderer->height);
-    gl.Begin(GL_QUADS);
-    gl.Vertex3f(0, h, 0);
-    gl.Vertex3f(w, h, 0);
-    gl.Vertex3f(w, 0, 0);
-    gl.Vertex3f(0, 0, 0);
-    gl.End();
-    gl.Enable(GL_ALPHA_TEST);
+    // Black at the draw alpha over every pixel whose stencil count is not 0, through
+    // the rectangle fill, so the pixels are the fill's own (alpha 127 of 255). The fill
+    // gives a colour equal to the colour key alpha 0: a key of 0 would make the
+    // darkening invisible, so a key that black never equals stands while it fills.
+    const std::uint32_t key = renderer->spriteColourKey;
+    if (key == 0) renderer->spriteColourKey = ~0u;
+    renderer->FillRectangle(0, 0, 3000, 2000, 0);
+    renderer->spriteColourKey = key;
     gl.Disable(GL_BLEND);
     renderer->drawAlpha = 1.0f;
     gl.Color4f(1, 1, 1, 1);

@@ -1,11 +1,11 @@
 // Run-time errors, the end record, the shutdown order and the debugger hooks.
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -87,30 +87,22 @@ TEST_F(RuntimeErrorTest, NormalRunWritesNothingAtItsEnd) {
     EXPECT_FALSE(glintmaze_test::FileExists(ErrorLogPath()));
 }
 
-#if GLINTMAZE_TEST_UNDER_ASAN
-constexpr bool kAddressLimitUsable = false;  // the sanitizer's shadow memory fills any limit
-#else
-constexpr bool kAddressLimitUsable = true;
-#endif
-
 // In a child process whose address space may grow by 256 MB at most: a width of
 // 2^31 blanks cannot be stored.
 [[noreturn]] void FormatAnUnstorableWidth() {
-    const std::string status = glintmaze_test::ReadFile("/proc/self/status");
-    const long sizeKiB = std::atol(status.c_str() + status.find("VmSize:") + 7);
-    rlimit limit{};
-    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(sizeKiB + 256 * 1024) * 1024;
-    if (setrlimit(RLIMIT_AS, &limit) != 0) std::exit(2);
+    if (!glintmaze_test::LimitAddressSpaceGrowth(256u << 20)) std::exit(2);
     runtime.debugRun = 1;
     SetSourcePosition(4, 31);
     FormatNumber(-3e9, 0, 1);
     std::exit(3);  // not reached: the width cannot be held
 }
 
-TEST_F(RuntimeErrorTest, AFormatWidthThatCannotBeStoredEndsWithTheStorageError) {
-    if (!kAddressLimitUsable) GTEST_SKIP() << "an address-space limit needs a build without ASan";
-    EXPECT_EXIT(FormatAnUnstorableWidth(), ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(glintmaze_test::ReadFile(ErrorLogPath()), "-End On Line\r\n7\r\n30\r\n31\r\n4\r\n");
+// Storage that cannot be had ends the program abnormally, with a message: not through
+// the program end, so not as a success and without an end record, even in a debug run.
+TEST_F(RuntimeErrorTest, AFormatWidthThatCannotBeStoredEndsAbnormallyWithAMessage) {
+    if (!glintmaze_test::kAddressLimitUsable) GTEST_SKIP() << "an address-space limit needs a build without ASan";
+    EXPECT_EXIT(FormatAnUnstorableWidth(), ::testing::KilledBySignal(SIGABRT), "out of memory");
+    EXPECT_FALSE(glintmaze_test::FileExists(ErrorLogPath()));
 }
 
 TEST_F(RuntimeErrorTest, ErrorLogAppendsLinesWithCrLf) {

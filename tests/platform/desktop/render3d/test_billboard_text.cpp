@@ -108,10 +108,17 @@ TEST_F(BillboardTest, TextStandsInSquareCellsCentredOnThePoint) {
     }
 }
 
-TEST_F(BillboardTest, FlatTextSitsOnTheProjectedPointInAnyViewport) {
-    for (int partial = 0; partial < 2; ++partial) {
+// Flat text is placed under an orthographic projection over the whole screen's size,
+// drawn into the viewport in force: over the whole screen it sits on the projected
+// point; in a smaller viewport the screen is squeezed into that viewport, text and all.
+TEST_F(BillboardTest, FlatTextIsPlacedOverTheScreenSizeInAnyViewport) {
+    struct Case {
+        int x, y, width, height;  // the 2D viewport, top-left based
+    };
+    const Case cases[] = {{0, 0, 320, 240}, {100, 60, 160, 120}, {40, 20, 240, 180}};
+    for (const Case& c : cases) {
         ClearScreen();
-        if (partial) renderer->SetViewport2D(100, 60, 160, 120);
+        renderer->SetViewport2D(c.x, c.y, c.width, c.height);
         Begin();
         glEnable(GL_CULL_FACE);
         PutText3D(RuntimeString("HH"), 0.3, -0.2, 0, 0);
@@ -119,15 +126,20 @@ TEST_F(BillboardTest, FlatTextSitsOnTheProjectedPointInAnyViewport) {
         ReadPicture();
         float sx = 0, sy = 0, sz = 0;
         ASSERT_EQ(ProjectToScreen(0.3f, -0.2f, 0, &sx, &sy, &sz), 1);
-        // The answer counts y from the viewport's height; the window row is lower by
-        // the rows above it.
-        if (partial) sy += 240 - 120;
-        // Two 8 x 8 glyphs centred on the point, their bottom edge on it.
-        const float r[4] = {std::ceil(sx - 8), std::ceil(sy - 8), std::ceil(sx - 8) + 16, std::ceil(sy - 8) + 8};
+        // The point relative to the viewport's top-left corner: the answer counts x
+        // from the window's left edge and y from the viewport's height less GL's
+        // upward window y of the viewport's bottom edge.
+        const float glBottom = float(240 - c.y - c.height);
+        const float px = sx - float(c.x), py = sy + glBottom;
+        // Two 8 x 8 glyphs centred on the point, their bottom edge on it, at whole
+        // screen positions, then scaled from the screen into the viewport.
+        const float kx = c.width / 320.0f, ky = c.height / 240.0f;
+        const float left = std::ceil(px - 8), top = std::ceil(py - 8);
+        const float r[4] = {c.x + left * kx, c.y + top * ky, c.x + (left + 16) * kx, c.y + (top + 8) * ky};
         int inside = 0, total = 0, outside = 0;
         Count(r, 1, inside, total, outside);
-        EXPECT_GT(inside, 10) << "partial " << partial;
-        EXPECT_EQ(outside, 0) << "partial " << partial;
+        EXPECT_GT(inside, 3) << "viewport " << c.x << ", " << c.y;
+        EXPECT_EQ(outside, 0) << "viewport " << c.x << ", " << c.y;
     }
 }
 

@@ -296,6 +296,54 @@ TEST_F(ShadowTest, EndingThePassLeavesTheWholeScreenViewportWhateverTheColourKey
     EXPECT_GT(dark, 100);
 }
 
+// A shadowed pixel becomes exactly what the renderer's rectangle fill in black at draw
+// alpha 0.5 makes of it (alpha 127 of 255: white turns 808080), whatever the colour key;
+// under a key of 0 the fill itself would draw nothing, and the darkening still does.
+TEST_F(ShadowTest, DarkeningGivesThePixelsOfTheHalfAlphaBlackFill) {
+    struct Case {
+        std::uint32_t floor;
+        std::uint32_t key;
+    };
+    const Case cases[] = {
+        {0xFFFFFF, kDefaultColourKey}, {0xFFFFFF, 0}, {0xE1963C, kDefaultColourKey}, {0x030201, 0},
+    };
+    for (const Case& c : cases) {
+        // What the fill gives over the floor colour, with a key it does not meet.
+        ClearScreen();
+        renderer->SetColourKey(kDefaultColourKey);
+        renderer->SetViewport2D(0, 0, 0, 0);
+        renderer->FillRectangle(0, 0, 320, 240, c.floor);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        renderer->drawAlpha = 0.5f;
+        renderer->FillRectangle(0, 0, 3000, 2000, 0);
+        glDisable(GL_BLEND);
+        renderer->drawAlpha = 1.0f;
+        ReadPicture();
+        const std::uint32_t expected = Pixel(160, 120);
+        if (c.floor == 0xFFFFFF) {
+            EXPECT_EQ(expected, 0x808080u);
+        }
+
+        ClearScreen();
+        renderer->SetColourKey(c.key);
+        BuildSquare(1, -6, -6, 6, 6, 0, c.floor);
+        BuildSquare(2, -1, -1, 1, 1, 2, 0xFF0000);
+        DrawScene();
+        // In the caster's shadow, and not behind the caster as the camera sees it.
+        ASSERT_TRUE(Shadowed(-0.24, -1.2));
+        float sx = 0, sy = 0, sz = 0;
+        ASSERT_EQ(ProjectToScreen(-0.24f, -1.2f, 0, &sx, &sy, &sz), 1);
+        ReadPicture();
+        ASSERT_EQ(Pixel(int(sx), int(sy)), c.floor) << std::hex << c.floor;
+        SetLight3D(-3, 0, kLight[0], kLight[1], kLight[2], 0, 0, 0, 1);
+        PutObjectFrame(2, 0);
+        EndScene3D();
+        ReadPicture();
+        EXPECT_EQ(Pixel(int(sx), int(sy)), expected) << std::hex << c.floor << " key " << c.key;
+    }
+}
+
 // The volume drawing turns lighting off, and the pass does not turn it back on, even
 // with a GL light on: the next SetLight that turns a light on does.
 TEST_F(ShadowTest, LightingStaysOffAfterAShadowDrawUntilALightIsSet) {
