@@ -24,18 +24,6 @@ bool endingProgram = false;
 
 bool StartMenu(const char* path, const char* argumentZero) { return console::ExecProgram(path, argumentZero) != -1; }
 
-}  // namespace
-
-bool ProgramEndStarted() { return endingProgram; }
-
-// Diagnostics go to standard output on the console.
-void AppendErrorLog(const char* line) {
-    std::printf("%s\n", line != nullptr ? line : "NULL");
-    std::fflush(stdout);
-}
-
-namespace {
-
 [[noreturn]] void EndHandheldProgram() {
     // Registered at exit as well: the exit that follows a failed menu start must
     // not run the end again.
@@ -66,6 +54,14 @@ namespace {
 const bool kHandheldProgramEndInstalled = (InstallProgramEnd(&EndHandheldProgram), true);
 
 }  // namespace
+
+bool ProgramEndStarted() { return endingProgram; }
+
+// Diagnostics go to standard output on the console.
+void AppendErrorLog(const char* line) {
+    std::printf("%s\n", line != nullptr ? line : "NULL");
+    std::fflush(stdout);
+}
 
 void NotifyDebuggerBreakpoint(std::int32_t) {}
 
