@@ -28,20 +28,14 @@ double SetRuntimeError(double code);
 void SetSourcePosition(double positionNumber, double line);
 // The end statement: SetRuntimeError(0), then EndProgram.
 [[noreturn]] void QuitProgram();
-// Shuts the runtime down, writes the end record in a debug run and exits with 0.
+// Takes the program end the program installed (core/program_steps.h): the programs
+// shut the runtime down, write the end record in a debug run and exit with 0.
 [[noreturn]] void EndProgram();
 // Records `code` and ends the program: what every failing command does.
 [[noreturn]] void RaiseRuntimeError(double code);
-// Releases every runtime object in the fixed order; safe after a partial start-up.
-void ShutdownRuntime();
 // Breakpoint notice and debug text for an attached debugger.
 void NotifyDebuggerBreakpoint(std::int32_t line);
 void DebugOutput(const RuntimeString& text);
-
-// The end record of a debug run: "-End On Line", then the error code, the error line
-// minus 1 (a compiled program counts lines from 1), the current line and the position
-// number, each a line of its own through AppendErrorLog.
-void WriteEndRecord();
 
 // Appends one line (CR LF added) to "ErrorLog.txt" in the temporary folder; each line
 // is its own open, tried 5 times 100 ms apart, and dropped silently when all fail.

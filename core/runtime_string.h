@@ -233,8 +233,9 @@ private:
 std::uint32_t WriteDecimalText(std::int32_t value, char* out) noexcept;
 // Writes the program's number text form of a double into `out` (at least 32 bytes)
 // with its zero byte; answers its byte length. Every number that becomes text goes
-// through it. Each program defines it: the desktop with WriteStandardNumberText, the
-// handheld with its own general form (".5" for 0.5, "1.000000000e+20" for 1e20).
+// through it. It writes the form the program installed (core/program_steps.h): the
+// desktop keeps WriteStandardNumberText, the handheld installs its own general form
+// (".5" for 0.5, "1.000000000e+20" for 1e20).
 std::uint32_t WriteNumberText(double value, char* out) noexcept;
 // The desktop's form: 10 significant digits, fixed notation for decimal exponents -1
 // to 9, otherwise "d.ddddddddde+XXX"; trailing fraction zeros and a final point

@@ -1,6 +1,5 @@
 #include "files/resource_container.h"
 
-#include "core/runtime_parts.h"
 #include "core/runtime_state.h"
 
 #include <cstring>

@@ -96,4 +96,9 @@ void SetResourceContainers(const RuntimeString& generalFile, const RuntimeString
 // Shutdown: deletes the record (and with it its last extracted file); null afterwards.
 void ReleaseResourceContainer(ResourceContainer*& container);
 
+// Start-up: the movie container, then the general container, both pointed at `folder`.
+void OpenResourceContainers(const RuntimeString& folder);
+// Shutdown: releases both containers.
+void ReleaseResourceContainers();
+
 }  // namespace corvane

@@ -1,11 +1,11 @@
 #include "game/board_drawing.h"
 
-#include "core/frame_end.h"
 #include "core/maths.h"
 #include "core/string_functions.h"
 #include "core/string_operators.h"
 #include "game/game_colour.h"
 #include "gfx2d/commands_2d.h"
+#include "program/frame_end.h"
 
 namespace corvane {
 

@@ -2,8 +2,9 @@
 // program (its arguments after the program's own name, one text) and runs the game.
 #include <string>
 
-#include "core/runtime_start.h"
+#include "game/game_main.h"
 #include "game/project_settings.h"
+#include "program/runtime_start.h"
 
 #ifndef GLINTMAZE_DEBUG_RUN
 #define GLINTMAZE_DEBUG_RUN 0
@@ -46,5 +47,5 @@ int main(int argc, char** argv) {
         if (i > 1) commandLine += ' ';
         commandLine += QuoteArgument(argv[i]);
     }
-    corvane::ProgramEntry(commandLine.c_str(), 1);
+    corvane::ProgramEntry(commandLine.c_str(), 1, corvane::RunGameMainProgram);
 }

@@ -2,13 +2,14 @@
 
 #include "core/frame_end.h"
 #include "core/maths.h"
-#include "core/runtime_start.h"
 #include "game/board_drawing.h"
 #include "game/game_colour.h"
 #include "game/laser_tracing.h"
 #include "game/level_building.h"
 #include "gfx2d/commands_2d.h"
 #include "platform/input_commands.h"
+#include "program/frame_end.h"
+#include "program/runtime_start.h"
 
 namespace corvane {
 

@@ -18,6 +18,8 @@ struct GameSession {
 
 // The game: never returns.
 [[noreturn]] void GameMain();
+// The game as the program's main program (ProgramEntry); does not return.
+void RunGameMainProgram();
 
 // Shows the pointer, loads the font and the pictures, builds level 1.
 void StartGame(GameSession& session);

@@ -2,8 +2,9 @@
 // by a blank, is the command line; the console's screen is always full.
 #include <string>
 
-#include "core/runtime_start.h"
+#include "game/game_main.h"
 #include "game/project_settings.h"
+#include "program/runtime_start.h"
 
 #ifndef GLINTMAZE_DEBUG_RUN
 #define GLINTMAZE_DEBUG_RUN 0
@@ -22,5 +23,5 @@ int main(int argc, char** argv) {
         commandLine += argv[i];
         commandLine += ' ';
     }
-    corvane::ProgramEntry(commandLine.c_str(), 1);
+    corvane::ProgramEntry(commandLine.c_str(), 1, corvane::RunGameMainProgram);
 }

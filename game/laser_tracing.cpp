@@ -1,7 +1,7 @@
 #include "game/laser_tracing.h"
 
-#include "core/frame_end.h"
 #include "core/maths.h"
+#include "program/frame_end.h"
 
 namespace corvane {
 

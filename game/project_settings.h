@@ -4,7 +4,7 @@
 // test and benchmark programs, which start the runtime as the game does.
 #pragma once
 
-#include "core/runtime_start.h"
+#include "program/runtime_start.h"
 
 namespace corvane {
 

@@ -8,7 +8,6 @@
 #include <limits>
 
 #include "core/convert.h"
-#include "core/frame_end.h"
 #include "core/runtime_error.h"
 #include "core/runtime_state.h"
 #include "files/resource_container.h"

@@ -13,13 +13,14 @@
 #include "gfx2d/commands_2d.h"
 #include "gfx2d/opengl_halcyon.h"
 #include "platform/input_device.h"
+#include "platform/program_life.h"
 
 namespace corvane {
 
 namespace {
 
 constexpr int kWaitPasses = 15;
-constexpr double kWaitPassSleepMs = 5;
+constexpr std::uint32_t kWaitPassSleepMs = 5;
 constexpr std::int32_t kLineInputBackground = 3;
 constexpr int kCursorBlinkFrames = 20;
 
@@ -170,7 +171,7 @@ void RefreshInputWhileWaiting() {
         if (x != x0 || y != y0 || left != left0 || right != right0) return;
         for (std::int32_t j = input::JoystickCount() - 1; j >= 0; --j)
             if (JoystickActive(input::ReadJoystick(j))) return;
-        SleepMilliseconds(kWaitPassSleepMs);
+        platform::SleepFor(kWaitPassSleepMs);
     }
 }
 

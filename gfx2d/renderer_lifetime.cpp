@@ -1,9 +1,10 @@
 // The renderer's part in the program's life: its making at start-up with the
 // "Loading..." frame, the present of every frame end, its release at shutdown, and
 // the commands that change the display mode.
+#include "gfx2d/renderer_lifetime.h"
+
 #include "core/convert.h"
 #include "core/frame_end.h"
-#include "core/runtime_parts.h"
 #include "core/runtime_state.h"
 #include "core/string_functions.h"
 #include "gfx2d/commands_2d.h"

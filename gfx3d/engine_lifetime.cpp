@@ -1,6 +1,7 @@
 // The 3D engine's part in the program's life: made at start-up, never deleted (it
 // ends with the process), its shadow pass finished at every frame end.
-#include "core/runtime_parts.h"
+#include "gfx3d/engine_lifetime.h"
+
 #include "core/runtime_state.h"
 #include "gfx3d/halcyon3d.h"
 

@@ -1,6 +1,7 @@
 // The network object's part in the program's life: made at start-up, stopped and
 // freed by the shutdown.
-#include "core/runtime_parts.h"
+#include "net/session_lifetime.h"
+
 #include "core/runtime_state.h"
 #include "net/net_session.h"
 

@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <string>
 
-#include "core/runtime_start.h"
 #include "net/net_session.h"
 #include "net/net_session_thread.h"
 #include "net/socket_layer.h"
+#include "program/runtime_start.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 // The desktop's steps of the frame end: the window raised in a debug run, the pause
 // while the window is inactive, Escape and Alt+F4, the music loop and the reset of
 // the OpenGL drawing state; with the window hand-over after a screen-mode change.
-#include "core/frame_end.h"
 
 #include <SDL_opengl.h>
 

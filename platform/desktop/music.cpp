@@ -4,11 +4,11 @@
 #include <cstdio>
 
 #include "core/convert.h"
-#include "core/frame_end.h"
 #include "core/runtime_state.h"
 #include "files/resource_container.h"
 #include "platform/desktop/host/host_window.h"
 #include "platform/desktop/input_system.h"
+#include "program/frame_end.h"
 
 namespace corvane {
 

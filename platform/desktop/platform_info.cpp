@@ -66,7 +66,4 @@ RuntimeString GetPlatformInfo(RuntimeString& key) {
     return RuntimeString("NO_DATA");
 }
 
-// The desktop's number text: the runtime's standard form.
-std::uint32_t WriteNumberText(double value, char* out) noexcept { return WriteStandardNumberText(value, out); }
-
 }  // namespace corvane

@@ -8,15 +8,17 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/program_steps.h"
 #include "core/runtime_devices.h"
 #include "core/runtime_error.h"
 #include "core/runtime_state.h"
-#include "platform/desktop/music.h"
-#include "platform/desktop/sound_device.h"
 #include "platform/desktop/host/host_system.h"
 #include "platform/desktop/host/host_window.h"
 #include "platform/desktop/input_system.h"
+#include "platform/desktop/music.h"
+#include "platform/desktop/sound_device.h"
 #include "platform/program_life.h"
+#include "program/program_end.h"
 
 namespace corvane {
 
@@ -44,12 +46,19 @@ void AppendErrorLog(const char* line) {
     }
 }
 
-void EndProgram() {
+namespace {
+
+[[noreturn]] void EndDesktopProgram() {
     ShutdownRuntime();
     if (runtime.debugRun != 0) WriteEndRecord();
     std::fflush(nullptr);
     std::exit(0);
 }
+
+// Installed before main: a failing command ends the program this way from the start.
+const bool kDesktopProgramEndInstalled = (InstallProgramEnd(&EndDesktopProgram), true);
+
+}  // namespace
 
 void NotifyDebuggerBreakpoint(std::int32_t line) {
     if (!host::IsDebuggerPresent()) return;

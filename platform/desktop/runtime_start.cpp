@@ -5,7 +5,6 @@
 #include "core/convert.h"
 #include "core/runtime_devices.h"
 #include "core/runtime_error.h"
-#include "core/runtime_start.h"
 #include "core/runtime_state.h"
 #include "files/text_file_io.h"
 #include "gfx2d/opengl_halcyon.h"
@@ -15,6 +14,7 @@
 #include "platform/desktop/input_system.h"
 #include "platform/desktop/sound_device.h"
 #include "platform/program_life.h"
+#include "program/runtime_start.h"
 
 namespace corvane::platform {
 

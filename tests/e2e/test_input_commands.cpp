@@ -12,9 +12,9 @@
 
 #include "core/frame_end.h"
 #include "core/runtime_error.h"
-#include "core/runtime_start.h"
 #include "core/runtime_state.h"
 #include "platform/input_commands.h"
+#include "program/runtime_start.h"
 #include "tests/support/test_support.h"
 
 namespace {

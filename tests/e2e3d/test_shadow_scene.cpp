@@ -22,12 +22,12 @@
 
 #include "core/frame_end.h"
 #include "core/runtime_error.h"
-#include "core/runtime_start.h"
 #include "core/runtime_state.h"
 #include "gfx2d/commands_2d.h"
 #include "gfx2d/png_file.h"
 #include "gfx3d/commands_3d.h"
 #include "gfx3d/commands_3d_files.h"
+#include "program/runtime_start.h"
 #include "tests/support/test_support.h"
 
 namespace {

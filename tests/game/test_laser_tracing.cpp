@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/frame_end.h"
 #include "game/game_records.h"
 #include "game/laser_tracing.h"
+#include "program/frame_end.h"
 
 namespace {
 

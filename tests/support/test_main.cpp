@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/runtime_start.h"
 #include "game/project_settings.h"
+#include "program/runtime_start.h"
 #include "tests/support/test_support.h"
 
 // The project settings a test program starts the runtime with: the game's own.

@@ -5,6 +5,7 @@
 
 #include "core/runtime_error.h"
 #include "platform/desktop/host/host_process.h"
+#include "program/program_end.h"
 
 namespace corvane {
 

@@ -10,6 +10,7 @@
 #include "gfx2d/opengl_halcyon.h"
 #include "platform/handheld/console/console_seam.h"
 #include "platform/handheld/files/file_flush.h"
+#include "program/program_end.h"
 
 namespace corvane {
 

@@ -1,7 +1,6 @@
 // The handheld's steps of the frame end: the buttons with both volume buttons for
 // Escape, and the reset of the pixel writer and drawing state. It has no window to
 // raise, pause or follow, and no music to service.
-#include "core/frame_end.h"
 
 #include "core/runtime_state.h"
 #include "gfx2d/opengl_halcyon.h"
@@ -11,6 +10,7 @@
 #include "platform/handheld/input/input_system.h"
 #include "platform/handheld/program/program_folder.h"
 #include "platform/program_life.h"
+#include "program/frame_end.h"
 
 namespace corvane {
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "core/program_steps.h"
 #include "core/runtime_devices.h"
 #include "core/runtime_error.h"
 #include "core/runtime_state.h"
@@ -13,6 +14,7 @@
 #include "platform/handheld/program/program_folder.h"
 #include "platform/handheld/sound/sound_device.h"
 #include "platform/program_life.h"
+#include "program/program_end.h"
 
 namespace corvane {
 
@@ -22,17 +24,7 @@ bool endingProgram = false;
 
 bool StartMenu(const char* path, const char* argumentZero) { return console::ExecProgram(path, argumentZero) != -1; }
 
-}  // namespace
-
-bool ProgramEndStarted() { return endingProgram; }
-
-// Diagnostics go to standard output on the console.
-void AppendErrorLog(const char* line) {
-    std::printf("%s\n", line != nullptr ? line : "NULL");
-    std::fflush(stdout);
-}
-
-void EndProgram() {
+[[noreturn]] void EndHandheldProgram() {
     // Registered at exit as well: the exit that follows a failed menu start must
     // not run the end again.
     if (endingProgram) std::exit(0);
@@ -56,6 +48,19 @@ void EndProgram() {
     std::printf("exit\n");
     std::fflush(stdout);
     std::exit(0);
+}
+
+// Installed before main: a failing command ends the program this way from the start.
+const bool kHandheldProgramEndInstalled = (InstallProgramEnd(&EndHandheldProgram), true);
+
+}  // namespace
+
+bool ProgramEndStarted() { return endingProgram; }
+
+// Diagnostics go to standard output on the console.
+void AppendErrorLog(const char* line) {
+    std::printf("%s\n", line != nullptr ? line : "NULL");
+    std::fflush(stdout);
 }
 
 void NotifyDebuggerBreakpoint(std::int32_t) {}

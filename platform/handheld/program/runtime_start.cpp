@@ -4,13 +4,13 @@
 
 #include "core/runtime_devices.h"
 #include "core/runtime_error.h"
-#include "core/runtime_start.h"
 #include "core/runtime_state.h"
 #include "platform/handheld/console/console_seam.h"
 #include "platform/handheld/input/input_system.h"
 #include "platform/handheld/program/program_folder.h"
 #include "platform/handheld/sound/sound_device.h"
 #include "platform/program_life.h"
+#include "program/runtime_start.h"
 
 namespace corvane {
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/program_steps.h"
 #include "platform/handheld/queries/platform_queries.h"
 
 namespace corvane {
@@ -28,9 +29,11 @@ char* FormatGeneralNumber(double value, std::int32_t precision, char* buffer, st
     return buffer;
 }
 
+namespace {
+
 // The string conversions' form: ".0" (the number 0) becomes "0", and a "." that
 // ends the text goes.
-std::uint32_t WriteNumberText(double value, char* out) noexcept {
+std::uint32_t WriteHandheldNumberText(double value, char* out) noexcept {
     constexpr std::size_t kNumberTextBytes = 32;
     FormatGeneralNumber(value, 10, out, kNumberTextBytes);
     std::size_t n = std::strlen(out);
@@ -42,6 +45,11 @@ std::uint32_t WriteNumberText(double value, char* out) noexcept {
     }
     return static_cast<std::uint32_t>(n);
 }
+
+// Installed before main: every number the handheld turns into text has its form.
+const bool kHandheldNumberFormInstalled = (InstallNumberTextForm(&WriteHandheldNumberText), true);
+
+}  // namespace
 
 RuntimeString FormatPlatformTime(std::int32_t year, std::int32_t month, std::int32_t day, std::int32_t hour,
                                  std::int32_t minute, std::int32_t second) {

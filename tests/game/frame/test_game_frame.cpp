@@ -13,19 +13,20 @@
 #include <thread>
 #include <vector>
 
-#include "core/frame_end.h"
 #include "core/isaac.h"
 #include "core/runtime_error.h"
-#include "core/runtime_start.h"
 #include "core/runtime_state.h"
 #include "game/board_drawing.h"
 #include "game/game_main.h"
 #include "game/laser_tracing.h"
 #include "game/level_building.h"
 #include "gfx2d/commands_2d.h"
+#include "gfx2d/renderer_lifetime.h"
 #include "platform/desktop/host/host_faults.h"
 #include "platform/desktop/host/host_window.h"
 #include "platform/desktop/input_system.h"
+#include "program/program_end.h"
+#include "program/runtime_start.h"
 #include "tests/game/game_screen.h"
 #include "tests/game/level_model.h"
 #include "tests/platform/desktop/input_events.h"

@@ -14,19 +14,22 @@
 
 #include "core/frame_end.h"
 #include "core/runtime_error.h"
-#include "core/runtime_start.h"
 #include "core/runtime_state.h"
 #include "gfx2d/opengl_halcyon.h"
-#include "platform/desktop/render/gl_renderer.h"
+#include "gfx2d/renderer_lifetime.h"
 #include "gfx3d/halcyon3d.h"
 #include "platform/desktop/host/host_faults.h"
 #include "platform/desktop/host/host_input.h"
 #include "platform/desktop/host/host_system.h"
 #include "platform/desktop/host/host_window.h"
 #include "platform/desktop/input_system.h"
+#include "platform/desktop/render/gl_renderer.h"
+#include "program/frame_end.h"
+#include "program/program_end.h"
+#include "program/runtime_start.h"
 #include "tests/platform/desktop/input_events.h"
-#include "tests/support/test_support.h"
 #include "tests/support/runtime_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace corvane {
 namespace {

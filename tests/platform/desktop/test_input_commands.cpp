@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "core/runtime_error.h"
-#include "core/runtime_start.h"
 #include "core/runtime_state.h"
 #include "gfx2d/opengl_halcyon.h"
 #include "platform/desktop/host/host_faults.h"
@@ -24,13 +23,15 @@
 #include "platform/desktop/host/host_joystick.h"
 #include "platform/desktop/host/host_system.h"
 #include "platform/desktop/host/host_window.h"
-#include "platform/input_commands.h"
 #include "platform/desktop/input_system.h"
+#include "platform/input_commands.h"
+#include "program/program_end.h"
+#include "program/runtime_start.h"
 #include "tests/platform/desktop/frame_key_script.h"
 #include "tests/platform/desktop/input_events.h"
 #include "tests/platform/desktop/virtual_joysticks.h"
-#include "tests/support/test_support.h"
 #include "tests/support/runtime_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace corvane {
 namespace {

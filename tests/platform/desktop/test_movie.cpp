@@ -12,7 +12,6 @@
 #include <string>
 #include <thread>
 
-#include "core/frame_end.h"
 #include "core/runtime_state.h"
 #include "gfx2d/opengl_halcyon.h"
 #include "platform/desktop/host/host_music.h"

@@ -11,6 +11,7 @@
 #include "platform/desktop/host/host_faults.h"
 #include "platform/desktop/host/host_music.h"
 #include "platform/desktop/music.h"
+#include "program/frame_end.h"
 #include "tests/platform/desktop/display_fixture.h"
 #include "tests/support/test_support.h"
 

@@ -8,19 +8,21 @@
 
 #include "core/convert.h"
 #include "core/runtime_error.h"
-#include "core/runtime_start.h"
 #include "core/runtime_state.h"
 #include "files/text_file_io.h"
-#include "platform/desktop/display_internal.h"
+#include "game/game_main.h"
 #include "gfx2d/opengl_halcyon.h"
 #include "gfx3d/halcyon3d.h"
 #include "net/net_session.h"
+#include "platform/desktop/display_internal.h"
 #include "platform/desktop/host/host_faults.h"
 #include "platform/desktop/host/host_system.h"
 #include "platform/desktop/host/host_window.h"
 #include "platform/program_life.h"
-#include "tests/support/test_support.h"
+#include "program/program_end.h"
+#include "program/runtime_start.h"
 #include "tests/support/runtime_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace corvane {
 namespace {
@@ -192,7 +194,7 @@ TEST(ProgramEntryTest, EndsAtOnceWhenNoWindowCanBeMade) {
     EXPECT_EXIT(
         {
             host::Faults().noWindow = true;
-            ProgramEntry("a b", 1);
+            ProgramEntry("a b", 1, RunGameMainProgram);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "core/runtime_error.h"
-#include "core/runtime_start.h"
 #include "core/runtime_state.h"
 #include "platform/desktop/host/host_audio.h"
 #include "platform/desktop/sound_device.h"
+#include "program/program_end.h"
+#include "program/runtime_start.h"
 #include "tests/platform/desktop/sound_fixture.h"
 #include "tests/support/test_support.h"
 

@@ -16,14 +16,16 @@
 
 #include "core/frame_end.h"
 #include "core/maths.h"
-#include "core/runtime_start.h"
 #include "core/runtime_state.h"
 #include "game/board_drawing.h"
 #include "game/game_main.h"
 #include "game/laser_tracing.h"
 #include "gfx2d/commands_2d.h"
+#include "gfx2d/renderer_lifetime.h"
 #include "platform/handheld/console/console_sim.h"
 #include "platform/input_commands.h"
+#include "program/frame_end.h"
+#include "program/runtime_start.h"
 
 namespace {
 

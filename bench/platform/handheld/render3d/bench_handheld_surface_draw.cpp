@@ -14,13 +14,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/runtime_start.h"
 #include "core/runtime_state.h"
 #include "gfx2d/opengl_halcyon.h"
 #include "gfx3d/halcyon3d.h"
 #include "platform/handheld/console/console_sim.h"
 #include "platform/handheld/console_display.h"
 #include "platform/handheld/swr/fixed_gl.h"
+#include "program/runtime_start.h"
 
 namespace {
 

@@ -3,10 +3,11 @@
 #include <unistd.h>
 
 #include "core/runtime_error.h"
-#include "core/runtime_start.h"
 #include "core/runtime_state.h"
 #include "gfx2d/opengl_halcyon.h"
 #include "platform/desktop/host/host_faults.h"
+#include "program/program_end.h"
+#include "program/runtime_start.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace corvane {

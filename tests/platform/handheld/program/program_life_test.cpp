@@ -18,7 +18,6 @@
 #include "core/frame_end.h"
 #include "core/runtime_array.h"
 #include "core/runtime_error.h"
-#include "core/runtime_start.h"
 #include "core/runtime_state.h"
 #include "files/directories.h"
 #include "files/file_channels.h"
@@ -35,6 +34,9 @@
 #include "platform/handheld/upper_memory.h"
 #include "platform/input_commands.h"
 #include "platform/program_life.h"
+#include "program/frame_end.h"
+#include "program/program_end.h"
+#include "program/runtime_start.h"
 #include "tests/support/test_support.h"
 
 namespace corvane {

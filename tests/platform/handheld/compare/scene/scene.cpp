@@ -8,9 +8,9 @@
 
 #include <unistd.h>
 
-#include "core/runtime_start.h"
 #include "core/runtime_state.h"
 #include "gfx2d/commands_2d.h"
+#include "program/runtime_start.h"
 
 const corvane::ProjectSettings corvane::kProjectSettings{
     .screenWidth = 320,

@@ -16,9 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/runtime_start.h"
 #include "core/runtime_state.h"
+#include "game/game_main.h"
 #include "platform/handheld/console/console_sim.h"
+#include "program/runtime_start.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -193,7 +194,7 @@ TEST(HandheldGamePlay, IntroBoardTouchDragScoreAndBothVolumeButtons) {
             dup2(2, 1);
             console::Reset();
             std::thread(Script, dir + "results.txt").detach();
-            corvane::ProgramEntry("handheld_e2e_tests ", 1);
+            corvane::ProgramEntry("handheld_e2e_tests ", 1, corvane::RunGameMainProgram);
         },
         testing::ExitedWithCode(0), "Init OK\n(.|\n)*shutdown\n-End On Line\n0\n");
     unsetenv("HANDHELD_E2E_DIR");

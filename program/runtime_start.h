@@ -20,8 +20,11 @@ struct ProjectSettings {
 };
 extern const ProjectSettings kProjectSettings;
 
+// The program's main program, run once start-up is done; it does not return.
+using MainProgram = void (*)();
+
 // The program's life from start to EndProgram; does not return.
-[[noreturn]] std::int32_t ProgramEntry(const char* commandLineText, std::int32_t showFlag);
+[[noreturn]] std::int32_t ProgramEntry(const char* commandLineText, std::int32_t showFlag, MainProgram mainProgram);
 // Creates and starts the runtime: renderer and window first, then every global
 // object in its fixed order; shows "Loading..." for one frame. Always answers 0.
 std::int32_t InitRuntime(const char* commandLine, std::int32_t showFlag, const char* title);
@@ -31,9 +34,6 @@ std::uint32_t GetMainWindow();
 // Binds standard input and output to a console; on this platform the program's own
 // terminal already is one, so nothing needs to change.
 void OpenDebugConsole();
-
-// The game's main program, compiled with the game; it does not return.
-void RunGameMainProgram();
 
 // Cuts a program path at its last '/' or '\' (searched from index length down to 1);
 // the whole text when there is none.

@@ -1,20 +1,20 @@
 // The program entry and the runtime's start-up, one sequence for both programs; the
 // steps in which they differ are the platform's (platform/program_life.h).
-#include "core/runtime_start.h"
+#include "program/runtime_start.h"
 
 #include <cstdio>
 
-#include "core/convert.h"
 #include "core/frame_end.h"
 #include "core/isaac.h"
 #include "core/runtime_error.h"
-#include "core/runtime_parts.h"
 #include "core/runtime_state.h"
+#include "files/resource_container.h"
+#include "gfx2d/renderer_lifetime.h"
+#include "gfx3d/engine_lifetime.h"
+#include "net/session_lifetime.h"
 #include "platform/program_life.h"
 
 namespace corvane {
-
-RuntimeState runtime;
 
 RuntimeString ProgramFolderOf(const RuntimeString& programPath) {
     RuntimeString folder(programPath);
@@ -28,7 +28,7 @@ RuntimeString ProgramFolderOf(const RuntimeString& programPath) {
     return folder;
 }
 
-std::int32_t ProgramEntry(const char* commandLineText, std::int32_t showFlag) {
+std::int32_t ProgramEntry(const char* commandLineText, std::int32_t showFlag, MainProgram mainProgram) {
     runtime.commandLine = commandLineText;
     const ProjectSettings& p = kProjectSettings;
     runtime.screenWidth = p.screenWidth;
@@ -45,7 +45,7 @@ std::int32_t ProgramEntry(const char* commandLineText, std::int32_t showFlag) {
     runtime.errorLine = 0;
     runtime.errorCode = 0;
     runtime.currentLine = 0;
-    RunGameMainProgram();
+    mainProgram();
     EndProgram();
 }
 

@@ -1,0 +1,7 @@
+#include "core/runtime_state.h"
+
+namespace corvane {
+
+RuntimeState runtime;
+
+}  // namespace corvane
