@@ -1,7 +1,5 @@
 // The handheld renderer object: its life, its tables, the viewport and the
 // methods that have nothing to do on a console without windows or textures.
-#include <sys/time.h>
-
 #include <algorithm>
 #include <memory>
 
@@ -12,47 +10,23 @@
 
 namespace corvane {
 
-namespace {
-
-std::unique_ptr<HandheldRenderTables> tables;
-
-}  // namespace
-
-HandheldRenderTables* RenderTables() { return tables.get(); }
-
-void ResetRendererClock() {
-    if (!tables) return;
-    timeval now{};
-    gettimeofday(&now, nullptr);
-    tables->clockStartSeconds = static_cast<std::int32_t>(now.tv_sec);
-    tables->clockStartMicroseconds = static_cast<std::int32_t>(now.tv_usec);
-}
-
-OpenGLHalcyon::OpenGLHalcyon() {
-    textVertices.growthStep = 128;
-    textVertices.initialCapacity = 512;
-    // One renderer at a time: a second one takes the tables over afresh.
-    tables = std::make_unique<HandheldRenderTables>();
+OpenGLHalcyon::OpenGLHalcyon() : backend(std::make_unique<RendererBackend>()) {
     spriteColourKey = kDefaultColourKey;
     fontColourKey = 0;
     texturesCreated = 0;
     currentTarget = -1;
     drawAlpha = 0.0f;
-    smoothing = 0;
 }
 
 OpenGLHalcyon::~OpenGLHalcyon() {
     EndOffscreen();
     ReleaseSlotTextures();
-    tables.reset();
     sprites.reset();
-    textVertices.Clear();
 }
 
 void OpenGLHalcyon::ReleaseSlotTextures() {
     for (std::int32_t i = 0; i < kSpriteCount; ++i) FreeSprite(i);
-    if (tables)
-        for (Rgb565Surface& b : tables->backgrounds) b.Release();
+    for (Rgb565Surface& b : backend->backgrounds) b.Release();
 }
 
 void OpenGLHalcyon::SetColourKey(std::uint32_t colour) {
@@ -62,9 +36,9 @@ void OpenGLHalcyon::SetColourKey(std::uint32_t colour) {
 
 void OpenGLHalcyon::SpriteDimensions(std::int32_t sprite, std::int32_t& w, std::int32_t& h) const {
     w = h = 0;
-    if (sprite < 0 || sprite >= kSpriteCount || !tables) return;
-    w = tables->sprites[sprite].width;
-    h = tables->sprites[sprite].height;
+    if (sprite < 0 || sprite >= kSpriteCount) return;
+    w = backend->sprites[sprite].width;
+    h = backend->sprites[sprite].height;
 }
 
 void OpenGLHalcyon::SetScreenSize(std::int32_t w, std::int32_t h) {
@@ -98,14 +72,14 @@ void OpenGLHalcyon::FreeSprite(std::int32_t sprite) {
     if (sprite < 0 || sprite >= kSpriteCount || !sprites) return;
     // A slot never written is free already.
     if (sprites.Made(sprite)) sprites[sprite].MakeFree();
-    if (tables) tables->sprites[sprite].Release();
+    backend->sprites[sprite].Release();
 }
 
 void OpenGLHalcyon::FreeAllImages() { ReleaseSlotTextures(); }
 
 void OpenGLHalcyon::FreeBackground(std::int32_t background) {
-    if (background < 0 || background >= kBackgroundCount || !tables) return;
-    tables->backgrounds[background].Release();
+    if (background < 0 || background >= kBackgroundCount) return;
+    backend->backgrounds[background].Release();
 }
 
 void OpenGLHalcyon::SetFrameSize(std::int32_t sprite, std::int32_t frameWidth, std::int32_t frameHeight) {
@@ -114,16 +88,8 @@ void OpenGLHalcyon::SetFrameSize(std::int32_t sprite, std::int32_t frameWidth, s
     sprites[sprite].frameHeight = static_cast<std::int16_t>(frameHeight);
 }
 
-// Nothing to do on the console: no smoothing, no alpha masks, no text quads, no
-// framebuffer objects, no window.
+// Nothing to do on the console: no smoothing, no window.
 void OpenGLHalcyon::SetSmoothing(std::uint8_t) {}
-void OpenGLHalcyon::ApplySmoothingFilter() {}
-void OpenGLHalcyon::FetchAlphaMask(std::int32_t) {}
-void OpenGLHalcyon::DrawTextVertices(std::uint32_t) {}
-bool OpenGLHalcyon::DrawingIntoFramebuffer() const { return false; }
-void OpenGLHalcyon::SelectReadBuffer() const {}
-std::int32_t OpenGLHalcyon::ReadSurfaceHeight() const { return TheConsoleDisplay().height; }
-std::int32_t OpenGLHalcyon::ReadSurfaceWidth() const { return TheConsoleDisplay().width; }
 std::int32_t OpenGLHalcyon::PumpMessages() { return 1; }
 void OpenGLHalcyon::DestroyDisplay() {}
 std::int32_t OpenGLHalcyon::HideWindow() { return 1; }
