@@ -58,10 +58,6 @@ double OpenGLHalcyon::PresentAndPace() {
     return (now - start) + 1.0;
 }
 
-void OpenGLHalcyon::SetFrameRate(std::int32_t framesPerSecond) {
-    framePeriod = framesPerSecond > 0 ? static_cast<double>(1000.0f / static_cast<float>(framesPerSecond)) : 2.0;
-}
-
 std::intptr_t MainWindowProc(host::WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
                              std::intptr_t lParam) {
     switch (message) {

@@ -36,22 +36,11 @@ OpenGLHalcyon::~OpenGLHalcyon() {
     }
 }
 
-void OpenGLHalcyon::SetColourKey(std::uint32_t colour) {
-    spriteColourKey = colour;
-    fontColourKey = colour;
-}
-
 void OpenGLHalcyon::SpriteDimensions(std::int32_t sprite, std::int32_t& w, std::int32_t& h) const {
     w = h = 0;
     if (sprite < 0 || sprite >= kSpriteCount) return;
     w = sprites[sprite].imageWidth;
     h = sprites[sprite].imageHeight;
-}
-
-void OpenGLHalcyon::SetScreenSize(std::int32_t w, std::int32_t h) {
-    width = w;
-    height = h;
-    SetViewport2D(0, 0, 0, 0);
 }
 
 void OpenGLHalcyon::FreeSprite(std::int32_t sprite) {

@@ -29,22 +29,11 @@ void OpenGLHalcyon::ReleaseSlotTextures() {
     for (Rgb565Surface& b : backend->backgrounds) b.Release();
 }
 
-void OpenGLHalcyon::SetColourKey(std::uint32_t colour) {
-    spriteColourKey = colour;
-    fontColourKey = colour;
-}
-
 void OpenGLHalcyon::SpriteDimensions(std::int32_t sprite, std::int32_t& w, std::int32_t& h) const {
     w = h = 0;
     if (sprite < 0 || sprite >= kSpriteCount) return;
     w = backend->sprites[sprite].width;
     h = backend->sprites[sprite].height;
-}
-
-void OpenGLHalcyon::SetScreenSize(std::int32_t w, std::int32_t h) {
-    width = w;
-    height = h;
-    SetViewport2D(0, 0, 0, 0);
 }
 
 void OpenGLHalcyon::SetViewport2D(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
@@ -107,10 +96,6 @@ std::int32_t OpenGLHalcyon::SetWindowedMode() {
 // The console's screen never changes size; only the flag follows the request.
 std::int32_t OpenGLHalcyon::ApplyScreenMode(std::int32_t, std::int32_t, std::int32_t, std::int32_t fullScreenFlag) {
     return fullScreenFlag ? SetFullScreenMode() : SetWindowedMode();
-}
-
-void OpenGLHalcyon::SetFrameRate(std::int32_t framesPerSecond) {
-    framePeriod = framesPerSecond > 0 ? static_cast<double>(1000.0f / static_cast<float>(framesPerSecond)) : 2.0;
 }
 
 }  // namespace corvane
