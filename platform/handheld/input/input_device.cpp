@@ -8,17 +8,15 @@
 #include "core/runtime_state.h"
 #include "gfx2d/opengl_halcyon.h"
 #include "platform/handheld/input/input_system.h"
+#include "platform/input_object.inc"
 
 namespace corvane::input {
 
 namespace {
 
 constexpr std::int32_t kKeyEscape = 1;
-constexpr double kAxisActivity = 0.2;
 
 }  // namespace
-
-bool Present() { return runtime.input != nullptr; }
 
 // The code truncated to an unsigned integer; the key test takes its low 8 bits.
 bool KeyDown(double keyCode) {
@@ -36,34 +34,12 @@ JoystickReading ReadJoystick(double) {
 
 std::int32_t JoystickCount() { return runtime.input ? runtime.input->GetJoystickCount() : 0; }
 
-void JoystickName(char (&text)[kJoystickNameBytes], std::int32_t joystick) {
-    static_assert(kJoystickNameBytes == kJoystickNameSize);
-    text[0] = '\0';
-    if (runtime.input) runtime.input->GetJoystickName(text, joystick);
-}
-
 // The console has no force feedback.
 void PlayForce(std::int32_t, float, float, float) {}
-
-bool ReadPointer(PointerReading& out) {
-    out = PointerReading();
-    if (!runtime.input) return false;
-    MouseState m;
-    const bool ok = runtime.input->ReadMouse(m) != 0;
-    out = PointerReadingOf(m);
-    return ok;
-}
-
-std::int32_t* PointerX() { return runtime.input ? &runtime.input->mouseX : nullptr; }
-std::int32_t* PointerY() { return runtime.input ? &runtime.input->mouseY : nullptr; }
 
 void SetPointerVisible(bool visible) {
     if (runtime.input) runtime.input->pointerVisible = visible ? 1 : 0;
 }
-
-bool AnyPointerButton() { return runtime.input && runtime.input->AnyMouseButton(); }
-
-bool PollTypedKey() { return runtime.input && runtime.input->PollTypedKey(); }
 
 // Nothing to pump on the console.
 void KeepAliveWhileWaiting() {
@@ -83,6 +59,6 @@ void EndProgramOnEscape() {
     EndProgram();
 }
 
-double WaitingAxisThreshold() { return kAxisActivity; }
+const double kWaitingAxisThreshold = 0.2;
 
 }  // namespace corvane::input

@@ -62,6 +62,7 @@ public:
     bool TestKey(std::int32_t code);
     // 1, or 0 when the touch screen is missing or its first read fails.
     std::int32_t ReadMouse(MouseState& out);
+    // Reads the mouse afresh: any button down (platform/input_object.inc).
     bool AnyMouseButton();
     static std::uint8_t ScanCodeToChar(std::int32_t code);
     std::uint8_t ReadTypedChar();
