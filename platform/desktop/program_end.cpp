@@ -9,14 +9,12 @@
 #include <string>
 
 #include "core/program_steps.h"
-#include "core/runtime_devices.h"
 #include "core/runtime_error.h"
 #include "core/runtime_state.h"
 #include "platform/desktop/host/host_system.h"
 #include "platform/desktop/host/host_window.h"
 #include "platform/desktop/input_system.h"
 #include "platform/desktop/music.h"
-#include "platform/desktop/sound_device.h"
 #include "platform/program_life.h"
 #include "program/program_end.h"
 
@@ -85,8 +83,6 @@ void DebugOutput(const RuntimeString& text) {
 namespace corvane::platform {
 
 void BeginShutdown() { StopMusic(); }
-
-void ReleaseDevices() { ReleaseRuntimeDevices(runtime.input, runtime.soundDevice, runtime.soundSlots); }
 
 void CloseMainWindow() {
     if (runtime.mainWindow != host::kNoWindow) {

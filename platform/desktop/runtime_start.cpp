@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "core/convert.h"
-#include "core/runtime_devices.h"
 #include "core/runtime_error.h"
 #include "core/runtime_state.h"
 #include "files/text_file_io.h"
@@ -15,6 +14,7 @@
 #include "platform/desktop/input_system.h"
 #include "platform/desktop/sound_device.h"
 #include "platform/program_life.h"
+#include "platform/runtime_devices.inc"
 #include "program/runtime_start.h"
 
 namespace corvane::platform {
@@ -32,8 +32,6 @@ bool AcceptDisplay(bool created, const char* title) {
     host::SetWindowText(runtime.mainWindow, title ? title : "");
     return true;
 }
-
-void CreateDevices() { CreateRuntimeDevices(runtime.input, runtime.soundDevice, runtime.soundSlots); }
 
 // The raw clock, taken modulo 2^32 (never a saturated value).
 std::uint32_t StartUpSeed() { return static_cast<std::uint32_t>(WrapToInt32(FrameClockNow())); }
