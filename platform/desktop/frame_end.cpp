@@ -51,8 +51,7 @@ void WaitWhilePaused() {
 
 bool PollFrameInput() {
     InputSystem* input = runtime.input;
-    input->PollKeyboard();
-    input->mouseReread = 1;
+    input->ReadKeysAndMarkMouse();
     if (runtime.escapeEndsProgram && (input->TestKey(kKeyEscapeAlternative) || input->TestKey(kKeyEscape)))
         return true;
     return input->TestKey(kKeyLeftAlt) && input->TestKey(kKeyF4);

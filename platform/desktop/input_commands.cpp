@@ -66,9 +66,7 @@ void SetPointerVisible(bool visible) {
 
 void KeepAliveWhileWaiting() {
     ServiceAndPump();
-    if (!runtime.input) return;
-    runtime.input->PollKeyboard();
-    runtime.input->mouseReread = 1;
+    if (runtime.input) runtime.input->ReadKeysAndMarkMouse();
 }
 
 void EndProgramOnEscape() {

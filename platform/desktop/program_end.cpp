@@ -65,10 +65,7 @@ void NotifyDebuggerBreakpoint(std::int32_t line) {
     host::ShowWindow(runtime.mainWindow, host::ShowCommand::Hide);
     host::OutputDebugString(text);
     runtime.paused = 0;
-    if (runtime.input) {
-        runtime.input->PollKeyboard();
-        runtime.input->mouseReread = 1;
-    }
+    if (runtime.input) runtime.input->ReadKeysAndMarkMouse();
 }
 
 void DebugOutput(const RuntimeString& text) {

@@ -44,9 +44,7 @@ void SetPointerVisible(bool visible) {
 // Nothing to pump on the console.
 void KeepAliveWhileWaiting() {
     if (runtime.renderer) runtime.renderer->PumpMessages();
-    if (!runtime.input) return;
-    runtime.input->PollKeyboard();
-    runtime.input->mouseReread = 1;
+    if (runtime.input) runtime.input->ReadKeysAndMarkMouse();
 }
 
 // Both volume buttons are Escape.
