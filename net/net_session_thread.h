@@ -28,7 +28,9 @@ inline constexpr int kSessionPassSleepMs = 10;
 inline constexpr int kWaitChecks = 250;
 inline constexpr int kWaitCheckMs = 20;
 inline constexpr int kStopCheckMs = 50;
-// Readable client sockets served in one pass.
+// Readable client sockets served in one pass, one message each. The group poll lists
+// them in turn, so with at most kGroupCapacity sockets every readable one is served
+// within two passes, however many peers always have a packet waiting.
 inline constexpr int kPollListSize = 100;
 
 // A client connection the host accepted over which no player has registered yet.

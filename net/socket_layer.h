@@ -128,6 +128,8 @@ bool GroupDeleteSocket(Group group, Socket socket);
 // Fills `ready` with up to `max` sockets of the group that have a packet or bytes to
 // read (or whose peer has gone), waiting at most `timeoutMs`; answers their number, or
 // -1 on error.
+// The list is filled in turn: a poll that fills it starts the next one after the last
+// socket it listed, so no set of busy sockets keeps the others off the list.
 std::int32_t PollGroupRead(Group group, Socket* ready, std::int32_t max, int timeoutMs);
 
 // A mutex record as the networking code holds it; null until initialised.

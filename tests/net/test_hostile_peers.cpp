@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/runtime_state.h"
+#include "net/net_session_thread.h"
 #include "net/net_commands.h"
 #include "tests/net/net_test_support.h"
 #include "tests/support/test_support.h"
@@ -37,6 +38,22 @@ protected:
         c.SendBytes(Frame(MessageBytes(1, 152, 0, 0, PlayerDescription(name, 0))));
         const WireMessage answer = NextMessage(c);
         return answer.type == 2 ? answer.to : -1;
+    }
+    // Connects every connection and registers one player on each, side by side;
+    // answers the ids, fewer when one of them got none.
+    std::vector<std::int32_t> ConnectAndRegisterAll(std::vector<RawConnection>& peers, char control) {
+        std::vector<std::int32_t> ids;
+        for (std::size_t i = 0; i < peers.size(); ++i) {
+            if (!peers[i].Connect(port_)) return ids;
+            const std::string name = "peer" + std::to_string(i);
+            peers[i].SendBytes(Frame(MessageBytes(1, 152, 0, 0, PlayerDescription(name, control))));
+        }
+        for (RawConnection& c : peers) {
+            const WireMessage answer = NextMessage(c);
+            if (answer.type != 2) return ids;
+            ids.push_back(answer.to);
+        }
+        return ids;
     }
     std::string Take(const char* id) {
         std::string text;
@@ -97,6 +114,26 @@ TEST_F(HostilePeersTest, ConnectionsThatRegisterNobodyAreClosedAndLockNobodyOut)
     EXPECT_EQ(text.type, 3);
     EXPECT_EQ(text.text, "still open");
     EXPECT_EQ(QueryPlayerCount(), 2);
+}
+
+// A hundred registered peers that always have a packet waiting (16 KB of empty ones
+// each, which last some forty seconds at one a pass) could fill the host's poll list on
+// their own. Every other connection, the host's own included, is still read.
+TEST_F(HostilePeersTest, PeersThatAlwaysHaveAPacketWaitingShutNobodyOut) {
+    Host();
+    std::vector<RawConnection> peers(kPollListSize);
+    ASSERT_EQ(ConnectAndRegisterAll(peers, 0).size(), peers.size());  // 101 to 200
+    std::string empties;
+    for (int i = 0; i < 4096; ++i) empties += Frame("");
+    for (RawConnection& c : peers) ASSERT_TRUE(c.SendBytes(empties));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // taken off the system: waiting whole
+
+    EXPECT_STREQ(RegisterLocalPlayer("Hana").CStr(), "201");
+    net_test::Probe probe;
+    EXPECT_EQ(probe.Call("join 127.0.0.1 " + std::to_string(port_)), "1");  // control 202
+    EXPECT_EQ(probe.Call("register Ann"), "203");
+    EXPECT_EQ(probe.Call("send 203 201 past the hundred"), "1");
+    EXPECT_EQ(Take("201"), "past the hundred");
 }
 
 // Past its bound a player's queue drops the newest message and keeps the oldest ones

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "net/socket_layer.h"
 #include "tests/net/net_test_support.h"
@@ -222,6 +224,47 @@ TEST(SocketLayer, GroupsHoldALimitedNumberOfSockets) {
     EXPECT_TRUE(nl::GroupAddSocket(g, s));
     EXPECT_FALSE(nl::GroupAddSocket(g, nl::Open(0, nl::SocketType::ReliablePackets)));
     EXPECT_EQ(nl::GetError(), nl::Error::GroupFull);
+    nl::Shutdown();
+}
+
+// Three sockets that always have a packet waiting and a list of two: the fourth, whose
+// packet arrives later, is listed within two polls. A socket that leaves the group
+// does not make the next poll skip one.
+TEST(SocketLayer, AGroupPollListsEveryReadableSocketInTurn) {
+    nl::Init();
+    const nl::Group g = nl::GroupCreate();
+    std::vector<nl::Socket> sockets;
+    std::vector<int> peers;
+    std::string packets;
+    for (int i = 0; i < 100; ++i) packets += Frame("p");
+    for (int i = 0; i < 4; ++i) {
+        int fds[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        sockets.push_back(nl::Adopt(fds[0]));
+        peers.push_back(fds[1]);
+        ASSERT_TRUE(nl::GroupAddSocket(g, sockets.back()));
+    }
+    char buf[16];
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(::send(peers[i], packets.data(), packets.size(), 0), ssize_t(packets.size()));
+        ASSERT_EQ(nl::Read(sockets[i], buf, sizeof buf), 1);  // the others now wait whole
+    }
+    ASSERT_EQ(::send(peers[3], packets.data(), 5, 0), 5);
+
+    nl::Socket ready[2];
+    std::set<nl::Socket> seen;
+    for (int poll = 0; poll < 2; ++poll) {
+        ASSERT_EQ(nl::PollGroupRead(g, ready, 2, 0), 2);
+        seen.insert(ready, ready + 2);
+    }
+    EXPECT_EQ(seen, std::set<nl::Socket>(sockets.begin(), sockets.end()));
+
+    ASSERT_EQ(nl::PollGroupRead(g, ready, 2, 0), 2);
+    EXPECT_EQ(std::set<nl::Socket>(ready, ready + 2), std::set<nl::Socket>({sockets[0], sockets[1]}));
+    ASSERT_TRUE(nl::GroupDeleteSocket(g, sockets[0]));
+    ASSERT_EQ(nl::PollGroupRead(g, ready, 2, 0), 2);
+    EXPECT_EQ(std::set<nl::Socket>(ready, ready + 2), std::set<nl::Socket>({sockets[2], sockets[3]}));
+    for (int fd : peers) ::close(fd);
     nl::Shutdown();
 }
 
