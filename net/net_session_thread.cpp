@@ -113,14 +113,24 @@ void CloseUnregistered(NetSession& s, SessionThreadState& state) {
     for (nl::Socket client : expired) DropClient(s, state, client);
 }
 
+// Adds a new client to the group. A full group makes room by closing the oldest
+// connection over which nobody has registered, so that idle connections, however
+// quickly reopened, never keep out one that registers.
+bool AddToGroup(NetSession& s, SessionThreadState& state, nl::Socket client) {
+    if (nl::GroupAddSocket(state.group, client)) return true;
+    if (nl::GetError() != nl::Error::GroupFull || state.unregistered.empty()) return false;
+    DropClient(s, state, state.unregistered.front().socket);
+    return nl::GroupAddSocket(state.group, client);
+}
+
 // Step 4: accepting and reading the clients; false on a fatal accept error.
 bool ReadClients(NetSession& s, SessionThreadState& state) {
     const nl::Socket client = nl::AcceptConnection(s.listenSocket);
     if (client != nl::kInvalid) {
-        if (!nl::GroupAddSocket(state.group, client)) {
+        if (AddToGroup(s, state, client)) {
+            if (!IsOwnConnection(s, client)) state.unregistered.push_back({client, std::chrono::steady_clock::now()});
+        } else {
             nl::Close(client);
-        } else if (!IsOwnConnection(s, client)) {
-            state.unregistered.push_back({client, std::chrono::steady_clock::now()});
         }
     } else {
         const nl::Error e = nl::GetError();

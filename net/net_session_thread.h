@@ -7,7 +7,8 @@
 //   1. Stop check: leave when a stop was requested.
 //   2. Local players: delete those given up, send the registration of new ones.
 //   3. Read the program's own connection into `incoming`.
-//   4. Host only: accept one connection, close connections that have not registered a
+//   4. Host only: accept one connection (in a full group the oldest connection that
+//      has not registered gives way), close connections that have not registered a
 //      player in time, read each readable client once.
 //   5. Deliver text messages to the local players' queues.
 //   6. Host only: serve what the clients sent (relay texts, register, leave, answer

@@ -136,6 +136,37 @@ TEST_F(HostilePeersTest, PeersThatAlwaysHaveAPacketWaitingShutNobodyOut) {
     EXPECT_EQ(Take("201"), "past the hundred");
 }
 
+// Idle connections fill the socket group: reopened at once whenever they are closed,
+// they keep it full; here they simply stay within a long limit. The oldest of them
+// gives way to each newcomer, so a program that joins gets in; the host's own and the
+// registered connections stay.
+TEST_F(HostilePeersTest, IdleConnectionsThatFillTheGroupGiveWayToANewcomer) {
+    Session().limits.unregisteredConnectionMs = 60000;
+    Host();
+    ASSERT_STREQ(RegisterLocalPlayer("Hana").CStr(), "101");
+    RawConnection member;
+    ASSERT_EQ(ConnectAndRegister(member, "Member"), 102);
+    // With the host's own connection and the member's, the group has room for 126.
+    std::vector<RawConnection> idle(nl::kGroupCapacity);
+    for (RawConnection& c : idle) ASSERT_TRUE(c.Connect(port_));
+    const auto closed = [&] {
+        int n = 0;
+        for (RawConnection& c : idle) n += c.WaitForClose(0);
+        return n;
+    };
+    ASSERT_TRUE(glintmaze_test::WaitUntil([&] { return closed() == 2; }, 10000));
+    EXPECT_TRUE(idle[0].WaitForClose(0));
+    EXPECT_TRUE(idle[1].WaitForClose(0));
+    EXPECT_FALSE(idle.back().WaitForClose(0));
+
+    net_test::Probe probe;
+    EXPECT_EQ(probe.Call("join 127.0.0.1 " + std::to_string(port_)), "1");  // control 103
+    EXPECT_EQ(probe.Call("register Ann"), "104");
+    EXPECT_EQ(probe.Call("count"), "3");
+    EXPECT_EQ(SendTextMessage("101", "102", "still in"), 1);
+    EXPECT_EQ(NextMessage(member).text, "still in");
+}
+
 // Past its bound a player's queue drops the newest message and keeps the oldest ones
 // in order; another player's queue is not affected, and taking makes room again.
 TEST_F(HostilePeersTest, APlayerQueueKeepsItsOldestMessagesUpToTheBound) {
