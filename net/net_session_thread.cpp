@@ -69,9 +69,9 @@ void RegisterNewPlayers(NetSession& s, SessionThreadState& state) {
     }
 }
 
-// Step 3: everything that has arrived on the program's own connection.
+// Step 3: what has arrived on the program's own connection, up to the pass's bound.
 void ReadOwnConnection(NetSession& s, SessionThreadState& state) {
-    while (ReceiveMessage(s.connection, state.buffer)) {
+    for (int read = 0; read < kOwnReadsPerPass && ReceiveMessage(s.connection, state.buffer); ++read) {
         Locked locked(s);
         AppendMessageCopy(s.incoming, state.buffer, nl::kInvalid);
     }
@@ -288,7 +288,7 @@ void TakeAnswers(NetSession& s) {
                     if (NetPlayer* waiting = FirstWithId(s.localPlayers, kPlayerIdWaiting)) waiting->id = m.To();
                 DeleteMessage(s.incoming, node);
             } else if (m.Type() >= 100) {
-                AppendMessageCopy(s.replies, m);
+                if (s.replies.count < kRepliesKept) AppendMessageCopy(s.replies, m);
                 DeleteMessage(s.incoming, node);
             }
         }

@@ -33,6 +33,17 @@ inline constexpr int kStopCheckMs = 50;
 // them in turn, so with at most kGroupCapacity sockets every readable one is served
 // within two passes, however many peers always have a packet waiting.
 inline constexpr int kPollListSize = 100;
+// Messages read from the program's own connection in one pass; the rest waits for the
+// next pass. A host serves at most kPollListSize messages a pass and sends a program
+// one copy of each per player there, so 1,024 keeps up with a host serving programs of
+// up to ten players at full speed, while a host that floods costs the reader at most
+// this many message buffers (about 1 MB) a pass, and the pass always ends.
+inline constexpr int kOwnReadsPerPass = 1024;
+// Answers kept for the query that waits for one. The main thread asks one question at
+// a time and empties `replies` before each, so an honest host leaves one answer there,
+// or two when a query timed out just before; past this bound a new answer is dropped
+// (the waiting query takes the first). 16 answers are about 17 KB.
+inline constexpr int kRepliesKept = 16;
 
 // A client connection the host accepted over which no player has registered yet.
 struct UnregisteredConnection {

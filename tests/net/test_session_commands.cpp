@@ -227,6 +227,40 @@ TEST_F(SessionCommandsTest, OnlyRegisteredIdsReceiveTextsAndOnlyRealIdsAreTaken)
     StopSessionThread(s);
 }
 
+// The test plays the host on 127.0.0.1 and sends more texts than one pass reads: each
+// pass ends with the rest still waiting and hands what it read to the player, so a host
+// that keeps sending can neither hold the pass nor make it keep more.
+TEST_F(SessionCommandsTest, OnePassReadsABoundedNumberOfMessagesFromTheHost) {
+    NetSession& s = Session();
+    ResetNetSession(s);  // the socket layer started, as a join leaves it
+    net_test::RawListener listener;
+    s.connection = nl::Open(0, nl::SocketType::ReliablePackets);
+    nl::Address address;
+    ASSERT_TRUE(nl::GetAddrFromName("127.0.0.1", address));
+    nl::SetAddrPort(address, static_cast<std::uint16_t>(listener.Port()));
+    ASSERT_TRUE(nl::Connect(s.connection, address));
+    net_test::RawConnection host = listener.Accept(5000);
+    NetPlayer* p = CreateNetPlayer("Ann", 0);
+    p->id = 150;
+    AppendPlayer(s.localPlayers, p);
+    const int sent = kOwnReadsPerPass + kOwnReadsPerPass / 2;
+    std::string texts;
+    for (int i = 0; i < sent; ++i) {
+        const std::string text = std::to_string(i);
+        texts += Frame(MessageBytes(3, static_cast<std::int32_t>(text.size()), 150, 7, text));
+    }
+    ASSERT_TRUE(host.SendBytes(texts));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // all of it arrived
+
+    s.stopRequested = 0;
+    SessionThreadState state;
+    ASSERT_TRUE(RunSessionPass(s, state));
+    EXPECT_EQ(p->messages.count, kOwnReadsPerPass);
+    ASSERT_TRUE(RunSessionPass(s, state));
+    EXPECT_EQ(p->messages.count, sent);
+    for (int i = 0; i < sent; ++i) ASSERT_EQ(TakePlayerMessage("150").CStr(), std::to_string(i));
+}
+
 TEST_F(SessionCommandsTest, ListingTheAddressesEndsTheSessionAndNeedsTheSessionPort) {
     Host();
     // Hold the session port, if nobody else on this machine does.
