@@ -128,6 +128,8 @@ bool ReadClients(NetSession& s, SessionThreadState& state) {
     const nl::Socket client = nl::AcceptConnection(s.listenSocket);
     if (client != nl::kInvalid) {
         if (AddToGroup(s, state, client)) {
+            // Answers and relays never wait for a client that does not read.
+            nl::SetQueuedWrites(client);
             if (!IsOwnConnection(s, client)) state.unregistered.push_back({client, std::chrono::steady_clock::now()});
         } else {
             nl::Close(client);
@@ -138,6 +140,9 @@ bool ReadClients(NetSession& s, SessionThreadState& state) {
     }
     CloseUnregistered(s, state);
 
+    // What earlier passes could not send yet; a client that fell too far behind is given
+    // up here and dropped when its read fails below.
+    nl::GroupFlushWrites(state.group);
     nl::Socket ready[kPollListSize];
     std::int32_t n = nl::PollGroupRead(state.group, ready, kPollListSize, 0);
     if (n < 0) n = 0;

@@ -9,7 +9,7 @@
 //   3. Read the program's own connection into `incoming`.
 //   4. Host only: accept one connection (in a full group the oldest connection that
 //      has not registered gives way), close connections that have not registered a
-//      player in time, read each readable client once.
+//      player in time, send what earlier writes left, read each readable client once.
 //   5. Deliver text messages to the local players' queues.
 //   6. Host only: serve what the clients sent (relay texts, register, leave, answer
 //      queries).

@@ -160,4 +160,11 @@ std::int32_t PollGroupRead(Group group, Socket* ready, std::int32_t max, int tim
     return count;
 }
 
+void GroupFlushWrites(Group group) {
+    std::vector<Socket> members;
+    std::size_t start = 0;
+    if (!CopyMembers(group, members, start)) return;
+    for (Socket s : members) FlushWrites(s);
+}
+
 }  // namespace corvane::nl

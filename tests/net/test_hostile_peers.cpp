@@ -41,10 +41,11 @@ protected:
     }
     // Connects every connection and registers one player on each, side by side;
     // answers the ids, fewer when one of them got none.
-    std::vector<std::int32_t> ConnectAndRegisterAll(std::vector<RawConnection>& peers, char control) {
+    std::vector<std::int32_t> ConnectAndRegisterAll(std::vector<RawConnection>& peers, char control,
+                                                    int receiveBuffer = 0) {
         std::vector<std::int32_t> ids;
         for (std::size_t i = 0; i < peers.size(); ++i) {
-            if (!peers[i].Connect(port_)) return ids;
+            if (!peers[i].Connect(port_, receiveBuffer)) return ids;
             const std::string name = "peer" + std::to_string(i);
             peers[i].SendBytes(Frame(MessageBytes(1, 152, 0, 0, PlayerDescription(name, control))));
         }
@@ -165,6 +166,54 @@ TEST_F(HostilePeersTest, IdleConnectionsThatFillTheGroupGiveWayToANewcomer) {
     EXPECT_EQ(probe.Call("count"), "3");
     EXPECT_EQ(SendTextMessage("101", "102", "still in"), 1);
     EXPECT_EQ(NextMessage(member).text, "still in");
+}
+
+// Five registered peers stop reading while forty others broadcast long texts to
+// everyone, 6.5 MB for each of the five: more than the system buffers for them (at most
+// 4 MB by default) and the host keeps. The host answers everybody else at its usual
+// pace meanwhile, delivers every text to a player who reads, and drops the five once
+// they have fallen too far behind.
+TEST_F(HostilePeersTest, PeersThatStopReadingHoldNobodyUp) {
+    Host();
+    ASSERT_STREQ(RegisterLocalPlayer("Hana").CStr(), "101");
+    const std::string port = std::to_string(port_);
+    net_test::Probe asker, reader;
+    ASSERT_EQ(asker.Call("join 127.0.0.1 " + port), "1");  // a control player only: no texts
+    std::vector<RawConnection> stopped(5);
+    ASSERT_EQ(ConnectAndRegisterAll(stopped, 0, 4096).size(), stopped.size());
+    std::vector<RawConnection> senders(40);
+    const std::vector<std::int32_t> ids = ConnectAndRegisterAll(senders, 1);  // control: no copies for them
+    ASSERT_EQ(ids.size(), senders.size());
+    ASSERT_EQ(reader.Call("join 127.0.0.1 " + port), "1");
+    const std::string ann = reader.Call("register Ann");  // served after the five
+    const int rounds = 160;
+    const std::string expected = std::to_string(rounds * static_cast<int>(senders.size()));
+    reader.Send("drain " + ann + " " + expected + " 60000\n");
+
+    std::atomic<bool> relayed{false};
+    std::string drained;
+    std::thread drain([&] {
+        drained = reader.Answer(70000);
+        relayed = true;
+    });
+    std::thread flood([&] {
+        for (int round = 0; round < rounds; ++round)
+            for (std::size_t i = 0; i < senders.size(); ++i) {
+                std::string text = std::to_string(ids[i]) + ":" + std::to_string(round) + " ";
+                text.resize(1000, 'x');
+                senders[i].SendBytes(Frame(MessageBytes(3, 1000, -1, ids[i], text)));
+            }
+    });
+    // Asked again and again for as long as the host relays.
+    do {
+        EXPECT_EQ(asker.Call("name 101"), "Hana");
+    } while (!relayed);
+    flood.join();
+    drain.join();
+    EXPECT_EQ(drained, "ok " + expected);
+    EXPECT_EQ(asker.Call("name 101"), "Hana");
+    for (RawConnection& c : stopped) EXPECT_TRUE(c.WaitForClose(10000));
+    EXPECT_TRUE(glintmaze_test::WaitUntil([&] { return asker.Call("count") == "2"; }, 5000));  // Hana, Ann
 }
 
 // Past its bound a player's queue drops the newest message and keeps the oldest ones
