@@ -30,6 +30,11 @@ NetPlayer* FirstWithId(const NetPlayerList& list, std::int32_t id) {
     return nullptr;
 }
 
+// The ids a local player holds before the host has given it one.
+bool IsStateMark(std::int32_t id) {
+    return id == kPlayerIdNew || id == kPlayerIdGivenUp || id == kPlayerIdWaiting;
+}
+
 bool RegisteredOn(const NetPlayerList& list, std::int32_t id, nl::Socket socket) {
     for (const NetPlayer* p = list.head; p; p = p->next)
         if (p->id == id && p->socket == socket) return true;
@@ -170,8 +175,8 @@ void DeliverTexts(NetSession& s) {
     for (NetMessageNode* node = s.incoming.head; node;) {
         NetMessageNode* next = node->next;
         const NetMessage& m = node->message;
-        // Only registered ids: a broadcast (-1) or a waiting mark never selects a record.
-        if (m.Type() == static_cast<std::uint8_t>(NetMessageType::TextMessage) && m.To() >= 1) {
+        // Only ids a host gave: a broadcast (-1) or a state mark never selects a record.
+        if (m.Type() == static_cast<std::uint8_t>(NetMessageType::TextMessage) && !IsStateMark(m.To())) {
             if (NetPlayer* p = FirstWithId(s.localPlayers, m.To())) {
                 // A full queue keeps its oldest messages: this, the newest, is dropped.
                 if (p->messages.count < s.limits.playerQueueLength) AppendMessageCopy(p->messages, m);
@@ -287,9 +292,9 @@ void TakeAnswers(NetSession& s) {
         const NetMessage& m = node->message;
         if (node->source == nl::kInvalid && m.From() == 0) {
             if (m.Type() == static_cast<std::uint8_t>(NetMessageType::PlayerRegistered)) {
-                // Only an id the host can hand out: a state mark would turn the record
-                // into a new or given-up one.
-                if (m.To() >= 1)
+                // Every id is taken but the give-up mark: with it the thread would delete
+                // the record while its command still waits on it.
+                if (m.To() != kPlayerIdGivenUp)
                     if (NetPlayer* waiting = FirstWithId(s.localPlayers, kPlayerIdWaiting)) waiting->id = m.To();
                 DeleteMessage(s.incoming, node);
             } else if (m.Type() >= 100) {

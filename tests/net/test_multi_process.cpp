@@ -151,9 +151,8 @@ TEST_F(FakeHostTest, ALateIdIsTakenByTheNextWaitingPlayer) {
     const WireMessage reg = NextMessage(host_);
     ASSERT_EQ(reg.type, 1);
     EXPECT_EQ(std::string(reg.text.c_str() + 10), "Next");
-    // Ids that are none are ignored; then the answer meant for Late arrives.
-    host_.SendBytes(Frame(MessageBytes(2, 0, -3, 0, "")));
-    host_.SendBytes(Frame(MessageBytes(2, 0, 0, 0, "")));
+    // The give-up mark is ignored; then the answer meant for Late arrives.
+    host_.SendBytes(Frame(MessageBytes(2, 0, -2, 0, "")));
     host_.SendBytes(Frame(MessageBytes(2, 0, 102, 0, "")));
     EXPECT_EQ(probe_.Answer(), "102");
     host_.SendBytes(Frame(MessageBytes(2, 0, 103, 0, "")));  // Next's own
@@ -177,6 +176,26 @@ TEST_F(FakeHostTest, AQueryTakesTheFirstAnswerWhateverItsType) {
     host_.SendBytes(Frame(MessageBytes(104, 4, 101, 0, Le32(1))));  // a late ping answer
     host_.SendBytes(Frame(MessageBytes(101, 4, 101, 0, Le32(5))));
     EXPECT_EQ(probe_.Answer(), "1");
+}
+
+// Every id a host gives is taken, 0 and the mark of a new player included (that player
+// is then registered again). Only the give-up mark is ignored: with it the record
+// would be deleted while its command still waits on it.
+TEST_F(FakeHostTest, EveryIdButTheGiveUpMarkIsTaken) {
+    Join(101);
+    EXPECT_EQ(Register("Zero", 0), "0");
+    host_.SendBytes(Frame(MessageBytes(3, 4, 0, 7, "zero")));
+    EXPECT_EQ(TakeFrom(probe_, "0"), "zero");
+
+    probe_.Send("register Again\n");
+    ASSERT_EQ(NextMessage(host_).type, 1);
+    host_.SendBytes(Frame(MessageBytes(2, 0, -2, 0, "")));
+    host_.SendBytes(Frame(MessageBytes(2, 0, -1, 0, "")));
+    const WireMessage again = NextMessage(host_, 3000);
+    ASSERT_EQ(again.type, 1);
+    EXPECT_EQ(std::string(again.text.c_str() + 10), "Again");
+    host_.SendBytes(Frame(MessageBytes(2, 0, 103, 0, "")));
+    EXPECT_EQ(probe_.Answer(), "103");
 }
 
 // A host floods the program with answers nobody asked for: it keeps a few for its

@@ -187,7 +187,7 @@ TEST_F(SessionCommandsTest, AWaitingRecordThatVanishesCountsAsATimeOut) {
 }
 
 // The program's connection is one end of a socket pair; the test plays the host.
-TEST_F(SessionCommandsTest, OnlyRegisteredIdsReceiveTextsAndOnlyRealIdsAreTaken) {
+TEST_F(SessionCommandsTest, OnlyRegisteredIdsReceiveTextsAndTheGiveUpMarkIsNoId) {
     NetSession& s = Session();
     int fds[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
@@ -207,11 +207,10 @@ TEST_F(SessionCommandsTest, OnlyRegisteredIdsReceiveTextsAndOnlyRealIdsAreTaken)
         nl::MutexUnlock(s.lock);
         return sent;
     }, 1000));
-    // Texts to the waiting mark and to everyone, and ids that are none.
+    // Texts to the waiting mark and to everyone, and the give-up mark as an id.
     host.SendBytes(Frame(MessageBytes(3, 4, -3, 7, "mark")));
     host.SendBytes(Frame(MessageBytes(3, 3, -1, 7, "all")));
     host.SendBytes(Frame(MessageBytes(2, 0, -2, 0, "")));
-    host.SendBytes(Frame(MessageBytes(2, 0, 0, 0, "")));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     nl::MutexLock(s.lock);
     EXPECT_EQ(p->id, kPlayerIdWaiting);
