@@ -1,6 +1,7 @@
 // The desktop's steps of start-up: the window and its title, input and sound for
 // the main window, the program's folder from its own file name, the pointer mode.
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/convert.h"
 #include "core/runtime_devices.h"
@@ -18,6 +19,18 @@
 
 namespace corvane::platform {
 
+namespace {
+
+// The runtime is released as at any end, but a start without a window has failed and
+// the exit status says so: EndProgram's 0 would tell a caller the game had run.
+[[noreturn]] void EndFailedStart() {
+    ShutdownRuntime();
+    std::fflush(nullptr);
+    std::exit(1);
+}
+
+}  // namespace
+
 void PrepareStartUp() {
     // The old diagnostics go before the display is made, so that what the display
     // reports in this run (a software renderer) stays in the log.
@@ -26,7 +39,7 @@ void PrepareStartUp() {
 
 bool AcceptDisplay(bool created, const char* title) {
     // Without a window nothing can run: end at once instead of running the game blind.
-    if (!created || runtime.renderer->window == host::kNoWindow) EndProgram();
+    if (!created || runtime.renderer->window == host::kNoWindow) EndFailedStart();
     runtime.mainWindow = runtime.renderer->window;
     host::SetWindowText(runtime.mainWindow, title ? title : "");
     return true;
