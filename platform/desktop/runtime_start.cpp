@@ -15,6 +15,7 @@
 #include "platform/desktop/input_system.h"
 #include "platform/desktop/sound_device.h"
 #include "platform/program_life.h"
+#include "program/program_end.h"
 #include "program/runtime_start.h"
 
 namespace corvane::platform {
