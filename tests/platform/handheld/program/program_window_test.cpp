@@ -76,6 +76,9 @@ TEST(HandheldProgramWindowTest, StartedByHandItShowsItsWindowAndEscapeEndsIt) {
             const std::string geometry = RunCommand("xwininfo -id " + id);
             EXPECT_THAT(geometry, HasSubstr("Width: 640"));
             EXPECT_THAT(geometry, HasSubstr("Height: 480"));
+            // Pressed once start-up is over: the frame that start-up ends reads the
+            // buttons too, and Escape there would end the program before "Init OK".
+            EXPECT_TRUE(game.WaitForOutput("Init OK\n", 30000)) << game.Output();
             // Held until the program has seen it: a press and release between two reads
             // of the buttons would go unseen.
             RunCommand("xdotool windowfocus --sync " + id + " keydown Escape");
