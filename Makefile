@@ -56,13 +56,13 @@ play: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target glintmaze-desktop
 	cd $(BUILD_DIR) && ./glintmaze-desktop
 
-# The handheld program on the simulator: a window at twice the console's size, the
-# memory card in the build folder's "sd" folder, and a menu start that ends the run.
+# The handheld program on the simulator, as started by hand (a window at twice the
+# console's size, the real clock, a menu start that ends the run), with the memory card
+# in the build folder's "sd" folder.
 play-handheld: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target glintmaze-handheld
 	mkdir -p $(BUILD_DIR)/sd
-	cd $(BUILD_DIR) && CORVANE_CONSOLE_WINDOW=1 CORVANE_CONSOLE_CLOCK=real CORVANE_CONSOLE_SD=$(CURDIR)/$(BUILD_DIR)/sd \
-	    ./glintmaze-handheld
+	cd $(BUILD_DIR) && CORVANE_CONSOLE_SD=$(CURDIR)/$(BUILD_DIR)/sd ./glintmaze-handheld
 
 # The test runs keep their temporary files in a scratch folder that is removed
 # afterwards, in memory where the machine has room for it (scripts/with-scratch). The

@@ -1,5 +1,7 @@
-# Every library the programs and tests link, from Debian's packages (scripts/install-deps
-# installs them). A missing one stops configure.
+# Every library the build looks up, for the programs, the tests and the benchmarks, is
+# looked up here and nowhere else; all come from Debian's packages (scripts/install-deps
+# installs them). A missing one stops configure, but for OSMesa, which only adds a
+# benchmark's baseline.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
@@ -44,3 +46,19 @@ pkg_check_modules(SDL12 REQUIRED IMPORTED_TARGET sdl)
 # Xlib: the console simulator's window keeps the X server from resetting under it, and
 # the tests' window tool acts as a window manager.
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+
+# The tests: GoogleTest and GoogleMock.
+if(GLINTMAZE_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+
+# The benchmarks: Google Benchmark, and Mesa's softpipe through OSMesa as the baseline
+# that bench_swr_routines measures the handheld's routines against.
+if(GLINTMAZE_BENCH)
+  find_package(benchmark REQUIRED)
+  find_library(GLINTMAZE_OSMESA_LIBRARY OSMesa)
+  find_path(GLINTMAZE_OSMESA_INCLUDE GL/osmesa.h)
+  if(NOT GLINTMAZE_OSMESA_LIBRARY OR NOT GLINTMAZE_OSMESA_INCLUDE)
+    message(STATUS "OSMesa not found: bench_swr_routines runs without its softpipe baseline")
+  endif()
+endif()

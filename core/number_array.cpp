@@ -129,25 +129,9 @@ void NumberArray::RedimensionGeneral(double s0, double s1, double s2, double s3)
     NumberArray temp;
     temp.Dimension(s0, s1, s2, s3);
     if (dimensionCount > 0) {
-        for (std::int32_t i = 0; i < c0; ++i) {
-            if (c1 == 0) {
-                temp.At(i) = At(i);
-                continue;
-            }
-            for (std::int32_t j = 0; j < c1; ++j) {
-                if (c2 == 0) {
-                    temp.At(i, j) = At(i, j);
-                    continue;
-                }
-                for (std::int32_t k = 0; k < c2; ++k) {
-                    if (c3 == 0) {
-                        temp.At(i, j, k) = At(i, j, k);
-                        continue;
-                    }
-                    for (std::int32_t l = 0; l < c3; ++l) temp.At(i, j, k, l) = At(i, j, k, l);
-                }
-            }
-        }
+        ForEachKeptElement(c0, c1, c2, c3, [&](std::int32_t i, std::int32_t j, std::int32_t k, std::int32_t l) {
+            temp.At(i, j, k, l) = At(i, j, k, l);
+        });
     }
     if (data == inlineBuffer || temp.data == temp.inlineBuffer) {
         // An inline buffer cannot change owner: copy the new contents in instead.
@@ -158,21 +142,8 @@ void NumberArray::RedimensionGeneral(double s0, double s1, double s2, double s3)
         return;
     }
     ReleaseBlock();
-    data = temp.data;
-    stride1 = temp.stride1;
-    stride2 = temp.stride2;
-    stride3 = temp.stride3;
-    size0 = temp.size0;
-    size1 = temp.size1;
-    size2 = temp.size2;
-    size3 = temp.size3;
-    dimensionCount = temp.dimensionCount;
-    capacity = temp.capacity;
-    allocated = temp.allocated;
+    AdoptArrayBlock(*this, temp);
     zeroFrom = temp.zeroFrom;
-    temp.data = nullptr;
-    temp.capacity = 0;
-    temp.allocated = 0;
 }
 
 NumberArray& NumberArray::Assign(const NumberArray& other) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "core/convert.h"
 
@@ -47,9 +48,35 @@ inline bool ArrayIndexInside(bool hasStorage, std::int32_t size0, std::int32_t s
 // RuntimeError 7: no storage for an array.
 [[noreturn]] void RaiseArrayStorageError();
 
-// Stores a shape's sizes, dimension count and strides into an array's fields.
-template <typename Array>
-void ApplyArrayShape(Array& a, const ArrayShape& shape) {
+// The four-dimensional layout that both array kinds keep: the sizes, the dimension
+// count, and the strides that place element (i, j, k, l).
+struct ArrayLayout {
+    std::int32_t stride1 = 0;
+    std::int32_t stride2 = 0;
+    std::int32_t stride3 = 0;
+    std::int32_t size0 = 0;
+    std::int32_t size1 = 0;
+    std::int32_t size2 = 0;
+    std::int32_t size3 = 0;
+    std::int32_t dimensionCount = 0;
+
+protected:
+    std::ptrdiff_t Offset(std::int32_t i, std::int32_t j, std::int32_t k, std::int32_t l) const {
+        return i + static_cast<std::ptrdiff_t>(j) * stride1 +
+               static_cast<std::ptrdiff_t>(k) * stride2 + static_cast<std::ptrdiff_t>(l) * stride3;
+    }
+    // One dimension of n elements.
+    void SetOneDimension(std::int32_t n) {
+        size0 = n;
+        stride1 = n;
+        stride2 = 0;
+        stride3 = 0;
+        dimensionCount = 1;
+    }
+};
+
+// Stores a shape's sizes, dimension count and strides into an array's layout.
+inline void ApplyArrayShape(ArrayLayout& a, const ArrayShape& shape) {
     a.size0 = shape.size0;
     a.size1 = shape.size1;
     a.size2 = shape.size2;
@@ -63,6 +90,41 @@ void ApplyArrayShape(Array& a, const ArrayShape& shape) {
     a.stride1 = static_cast<std::int32_t>(s1);
     a.stride2 = static_cast<std::int32_t>(s2);
     a.stride3 = static_cast<std::int32_t>(s3);
+}
+
+// Calls copy(i, j, k, l) for every element inside the copy limits c0..c3 (the overlap
+// of an old and a new shape), an unused dimension (limit 0) at index 0.
+template <typename Copy>
+void ForEachKeptElement(std::int32_t c0, std::int32_t c1, std::int32_t c2, std::int32_t c3, Copy copy) {
+    for (std::int32_t i = 0; i < c0; ++i) {
+        if (c1 == 0) {
+            copy(i, 0, 0, 0);
+            continue;
+        }
+        for (std::int32_t j = 0; j < c1; ++j) {
+            if (c2 == 0) {
+                copy(i, j, 0, 0);
+                continue;
+            }
+            for (std::int32_t k = 0; k < c2; ++k) {
+                if (c3 == 0) {
+                    copy(i, j, k, 0);
+                    continue;
+                }
+                for (std::int32_t l = 0; l < c3; ++l) copy(i, j, k, l);
+            }
+        }
+    }
+}
+
+// Takes the block and layout of `temp`, a re-dimensioning's new array, over into `a`,
+// whose own block is already released, and leaves `temp` no block to free.
+template <typename Array>
+void AdoptArrayBlock(Array& a, Array& temp) {
+    static_cast<ArrayLayout&>(a) = temp;
+    a.data = std::exchange(temp.data, nullptr);
+    a.capacity = std::exchange(temp.capacity, 0);
+    a.allocated = std::exchange(temp.allocated, 0);
 }
 
 // The size of dimension d (truncated) for 0 to 3, else 0.
@@ -96,17 +158,9 @@ inline bool ArrayOverlapIsPrefix(std::int32_t dimensionCount, const std::int32_t
 // did; larger ones stay where they are.
 inline constexpr std::size_t kArrayInPlaceBytes = 256;
 
-struct NumberArray {
+struct NumberArray : ArrayLayout {
     double* data = nullptr;           // inlineBuffer, a heap block, or null
     double inlineBuffer[16] = {};
-    std::int32_t stride1 = 0;
-    std::int32_t stride2 = 0;
-    std::int32_t stride3 = 0;
-    std::int32_t size0 = 0;
-    std::int32_t size1 = 0;
-    std::int32_t size2 = 0;
-    std::int32_t size3 = 0;
-    std::int32_t dimensionCount = 0;
     std::int32_t capacity = 0;
     // Doubles in the heap block under `data` (0 for the inline buffer): a block can
     // grow geometrically underneath while `capacity` keeps its steps of 8.
@@ -136,11 +190,7 @@ struct NumberArray {
                 // The same result as a new block: the places past the kept ones are 0.
                 if (zeroFrom > kept) std::fill(data + kept, data + zeroFrom, 0.0);
                 capacity = newCapacity;
-                size0 = n;
-                stride1 = n;
-                stride2 = 0;
-                stride3 = 0;
-                dimensionCount = 1;
+                SetOneDimension(n);
                 zeroFrom = n;
                 return;
             }
@@ -166,10 +216,6 @@ struct NumberArray {
     }
 
 private:
-    std::ptrdiff_t Offset(std::int32_t i, std::int32_t j, std::int32_t k, std::int32_t l) const {
-        return i + static_cast<std::ptrdiff_t>(j) * stride1 +
-               static_cast<std::ptrdiff_t>(k) * stride2 + static_cast<std::ptrdiff_t>(l) * stride3;
-    }
     void RedimensionGeneral(double s0, double s1, double s2, double s3);
     void ReleaseBlock();
     std::int32_t ElementCount() const;

@@ -22,16 +22,8 @@ namespace corvane {
 [[noreturn]] void RaiseArrayOperationError();
 
 template <typename T>
-struct RuntimeArray {
+struct RuntimeArray : ArrayLayout {
     T* data = nullptr;
-    std::int32_t stride1 = 0;
-    std::int32_t stride2 = 0;
-    std::int32_t stride3 = 0;
-    std::int32_t size0 = 0;
-    std::int32_t size1 = 0;
-    std::int32_t size2 = 0;
-    std::int32_t size3 = 0;
-    std::int32_t dimensionCount = 0;
     std::int32_t capacity = 0;
     // Places under `data`: those from `capacity` on are not constructed, so a block can
     // grow geometrically underneath while `capacity` keeps its steps of 64.
@@ -87,11 +79,7 @@ struct RuntimeArray {
             const std::int32_t newCapacity = n / 64 * 64 + 64;
             if (newCapacity <= allocated && static_cast<std::size_t>(kept) * sizeof(T) > kArrayInPlaceBytes) {
                 if (newCapacity != capacity || freshFrom > kept) ResizeInPlace(newCapacity, kept);
-                size0 = n;
-                stride1 = n;
-                stride2 = 0;
-                stride3 = 0;
-                dimensionCount = 1;
+                SetOneDimension(n);
                 freshFrom = std::min(n, capacity);
                 return;
             }
@@ -179,48 +167,13 @@ private:
         temp.Dimension(s0, s1, s2, s3);
         // The old block goes afterwards: its elements move into the new one.
         if (dimensionCount > 0) {
-            for (std::int32_t i = 0; i < c0; ++i) {
-                if (c1 == 0) {
-                    TakeOver(temp.At(i), At(i));
-                    continue;
-                }
-                for (std::int32_t j = 0; j < c1; ++j) {
-                    if (c2 == 0) {
-                        TakeOver(temp.At(i, j), At(i, j));
-                        continue;
-                    }
-                    for (std::int32_t k = 0; k < c2; ++k) {
-                        if (c3 == 0) {
-                            TakeOver(temp.At(i, j, k), At(i, j, k));
-                            continue;
-                        }
-                        for (std::int32_t l = 0; l < c3; ++l)
-                            TakeOver(temp.At(i, j, k, l), At(i, j, k, l));
-                    }
-                }
-            }
+            ForEachKeptElement(c0, c1, c2, c3, [&](std::int32_t i, std::int32_t j, std::int32_t k, std::int32_t l) {
+                TakeOver(temp.At(i, j, k, l), At(i, j, k, l));
+            });
         }
         ReleaseBlock();
-        data = temp.data;
-        stride1 = temp.stride1;
-        stride2 = temp.stride2;
-        stride3 = temp.stride3;
-        size0 = temp.size0;
-        size1 = temp.size1;
-        size2 = temp.size2;
-        size3 = temp.size3;
-        dimensionCount = temp.dimensionCount;
-        capacity = temp.capacity;
-        allocated = temp.allocated;
+        AdoptArrayBlock(*this, temp);
         freshFrom = temp.freshFrom;
-        temp.data = nullptr;
-        temp.capacity = 0;
-        temp.allocated = 0;
-    }
-
-    std::ptrdiff_t Offset(std::int32_t i, std::int32_t j, std::int32_t k, std::int32_t l) const {
-        return i + static_cast<std::ptrdiff_t>(j) * stride1 +
-               static_cast<std::ptrdiff_t>(k) * stride2 + static_cast<std::ptrdiff_t>(l) * stride3;
     }
 
     std::int32_t ElementCount() const {

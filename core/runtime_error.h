@@ -3,7 +3,8 @@
 // The language has no exceptions: a command that cannot go on records a
 // RuntimeError code with the current source line and ends the program through
 // EndProgram, and the process exits with status 0. Storage that cannot be had is
-// no run-time error: it ends the program abnormally (core/storage_failure.h).
+// no run-time error: it ends the program abnormally (core/storage_failure.h); a
+// start-up that finds no display ends with status 1 (the platform's AcceptDisplay).
 #pragma once
 
 #include <cstdint>

@@ -84,6 +84,21 @@ inline bool PlaneWithinReach(const float* v0, const float* v1, const float* v2, 
     return d * d < radius * radius * scale;
 }
 
+// A world ray in query space, as for a rigid motion: `start` is the image of its origin,
+// `along` the image of its direction made unit length where it is long (longer or
+// shorter under a scaled transform).
+void RayIntoQuerySpace(const float* m, float ox, float oy, float oz, float dx, float dy, float dz,
+                       float start[3], float along[3]) {
+    float direction[3] = {dx, dy, dz};
+    corvane::NormaliseIfLong(direction);  // vector3.h's, not the V3 one of its unity batch
+    const float origin[3] = {ox, oy, oz};
+    const float end[3] = {ox + direction[0], oy + direction[1], oz + direction[2]};
+    float stop[3];
+    RigidInverseTransform(m, origin, start);
+    RigidInverseTransform(m, end, stop);
+    for (int i = 0; i < 3; ++i) along[i] = stop[i] - start[i];
+}
+
 // Keeps the nearest hit in front (> 0) and, apart, the nearest behind (< 0).
 struct NearestHits {
     float front = 0;
@@ -156,17 +171,10 @@ float Halcyon3D::RayDistanceToSurface(const MeshObjectX& surface, std::uint32_t 
     const MeshFrame* f = QueryFrame(surface, frame);
     if (f == nullptr) return 0;
     UpdateTransform();
-    const float* m = CurrentTransform().matrix;
-    float direction[3] = {dx, dy, dz};
-    NormaliseIfLong(direction);
-    const float origin[3] = {ox, oy, oz};
-    const float end[3] = {ox + direction[0], oy + direction[1], oz + direction[2]};
-    float start[3], stop[3];
-    RigidInverseTransform(m, origin, start);
-    RigidInverseTransform(m, end, stop);
-    // Parameters along start -> stop are query-space distances under a rigid
-    // transform, because the direction has unit length there.
-    const float along[3] = {stop[0] - start[0], stop[1] - start[1], stop[2] - start[2]};
+    // Parameters along the ray are query-space distances under a rigid transform,
+    // because the direction has unit length there.
+    float start[3], along[3];
+    RayIntoQuerySpace(CurrentTransform().matrix, ox, oy, oz, dx, dy, dz, start, along);
     NearestHits hits;
     const GrowArray<RenderVertex>& list = f->triangles;
     for (std::int32_t k = 0; k + 2 < list.count; k += 3) {
@@ -181,16 +189,9 @@ float Halcyon3D::SurfaceInCone(const MeshObjectX& surface, std::uint32_t frame, 
     const MeshFrame* f = QueryFrame(surface, frame);
     if (f == nullptr) return 0;
     UpdateTransform();
-    const float* m = CurrentTransform().matrix;
-    float direction[3] = {dx, dy, dz};
-    NormaliseIfLong(direction);
-    const float apexIn[3] = {ax, ay, az};
-    const float tipIn[3] = {ax + direction[0], ay + direction[1], az + direction[2]};
-    float apex[3], tip[3];
-    RigidInverseTransform(m, apexIn, apex);
-    RigidInverseTransform(m, tipIn, tip);
     // The unit axis, longer or shorter under a scaled transform.
-    const float axis[3] = {tip[0] - apex[0], tip[1] - apex[1], tip[2] - apex[2]};
+    float apex[3], axis[3];
+    RayIntoQuerySpace(CurrentTransform().matrix, ax, ay, az, dx, dy, dz, apex, axis);
     const float cosine = std::cos(halfAngle * 0.017453292f);
     // The pre-test measures the frame's sphere against the very cone that the triangle
     // test uses: with an axis of length s that is the cone about the unit axis whose

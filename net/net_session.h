@@ -16,8 +16,9 @@ struct NetSessionLimits {
     // A client connection over which no player has registered within this time is
     // closed (the host's own connection excepted). A program that joins registers its
     // control player in its first pass, milliseconds after connecting, and gives up
-    // itself after 5 s without an id; so only idle or half-open connections reach this,
-    // and they can no longer fill the socket group.
+    // itself after 5 s without an id; so only idle or half-open connections reach this.
+    // Reopened at once they could keep the socket group full, so a full group also
+    // closes the oldest of them for each newcomer.
     int unregisteredConnectionMs = 5000;
     // Messages one local player's queue holds. A message past this is dropped (the
     // newest goes; the queue keeps the oldest in order), so a player whose script does

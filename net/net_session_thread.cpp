@@ -30,6 +30,11 @@ NetPlayer* FirstWithId(const NetPlayerList& list, std::int32_t id) {
     return nullptr;
 }
 
+// The ids a local player holds before the host has given it one.
+bool IsStateMark(std::int32_t id) {
+    return id == kPlayerIdNew || id == kPlayerIdGivenUp || id == kPlayerIdWaiting;
+}
+
 bool RegisteredOn(const NetPlayerList& list, std::int32_t id, nl::Socket socket) {
     for (const NetPlayer* p = list.head; p; p = p->next)
         if (p->id == id && p->socket == socket) return true;
@@ -69,9 +74,9 @@ void RegisterNewPlayers(NetSession& s, SessionThreadState& state) {
     }
 }
 
-// Step 3: everything that has arrived on the program's own connection.
+// Step 3: what has arrived on the program's own connection, up to the pass's bound.
 void ReadOwnConnection(NetSession& s, SessionThreadState& state) {
-    while (ReceiveMessage(s.connection, state.buffer)) {
+    for (int read = 0; read < kOwnReadsPerPass && ReceiveMessage(s.connection, state.buffer); ++read) {
         Locked locked(s);
         AppendMessageCopy(s.incoming, state.buffer, nl::kInvalid);
     }
@@ -113,14 +118,26 @@ void CloseUnregistered(NetSession& s, SessionThreadState& state) {
     for (nl::Socket client : expired) DropClient(s, state, client);
 }
 
+// Adds a new client to the group. A full group makes room by closing the oldest
+// connection over which nobody has registered, so that idle connections, however
+// quickly reopened, never keep out one that registers.
+bool AddToGroup(NetSession& s, SessionThreadState& state, nl::Socket client) {
+    if (nl::GroupAddSocket(state.group, client)) return true;
+    if (nl::GetError() != nl::Error::GroupFull || state.unregistered.empty()) return false;
+    DropClient(s, state, state.unregistered.front().socket);
+    return nl::GroupAddSocket(state.group, client);
+}
+
 // Step 4: accepting and reading the clients; false on a fatal accept error.
 bool ReadClients(NetSession& s, SessionThreadState& state) {
     const nl::Socket client = nl::AcceptConnection(s.listenSocket);
     if (client != nl::kInvalid) {
-        if (!nl::GroupAddSocket(state.group, client)) {
+        if (AddToGroup(s, state, client)) {
+            // Answers and relays never wait for a client that does not read.
+            nl::SetQueuedWrites(client);
+            if (!IsOwnConnection(s, client)) state.unregistered.push_back({client, std::chrono::steady_clock::now()});
+        } else {
             nl::Close(client);
-        } else if (!IsOwnConnection(s, client)) {
-            state.unregistered.push_back({client, std::chrono::steady_clock::now()});
         }
     } else {
         const nl::Error e = nl::GetError();
@@ -128,6 +145,9 @@ bool ReadClients(NetSession& s, SessionThreadState& state) {
     }
     CloseUnregistered(s, state);
 
+    // What earlier passes could not send yet; a client that fell too far behind is given
+    // up here and dropped when its read fails below.
+    nl::GroupFlushWrites(state.group);
     nl::Socket ready[kPollListSize];
     std::int32_t n = nl::PollGroupRead(state.group, ready, kPollListSize, 0);
     if (n < 0) n = 0;
@@ -155,8 +175,8 @@ void DeliverTexts(NetSession& s) {
     for (NetMessageNode* node = s.incoming.head; node;) {
         NetMessageNode* next = node->next;
         const NetMessage& m = node->message;
-        // Only registered ids: a broadcast (-1) or a waiting mark never selects a record.
-        if (m.Type() == static_cast<std::uint8_t>(NetMessageType::TextMessage) && m.To() >= 1) {
+        // Only ids a host gave: a broadcast (-1) or a state mark never selects a record.
+        if (m.Type() == static_cast<std::uint8_t>(NetMessageType::TextMessage) && !IsStateMark(m.To())) {
             if (NetPlayer* p = FirstWithId(s.localPlayers, m.To())) {
                 // A full queue keeps its oldest messages: this, the newest, is dropped.
                 if (p->messages.count < s.limits.playerQueueLength) AppendMessageCopy(p->messages, m);
@@ -272,13 +292,13 @@ void TakeAnswers(NetSession& s) {
         const NetMessage& m = node->message;
         if (node->source == nl::kInvalid && m.From() == 0) {
             if (m.Type() == static_cast<std::uint8_t>(NetMessageType::PlayerRegistered)) {
-                // Only an id the host can hand out: a state mark would turn the record
-                // into a new or given-up one.
-                if (m.To() >= 1)
+                // Every id is taken but the give-up mark: with it the thread would delete
+                // the record while its command still waits on it.
+                if (m.To() != kPlayerIdGivenUp)
                     if (NetPlayer* waiting = FirstWithId(s.localPlayers, kPlayerIdWaiting)) waiting->id = m.To();
                 DeleteMessage(s.incoming, node);
             } else if (m.Type() >= 100) {
-                AppendMessageCopy(s.replies, m);
+                if (s.replies.count < kRepliesKept) AppendMessageCopy(s.replies, m);
                 DeleteMessage(s.incoming, node);
             }
         }

@@ -7,8 +7,9 @@
 //   1. Stop check: leave when a stop was requested.
 //   2. Local players: delete those given up, send the registration of new ones.
 //   3. Read the program's own connection into `incoming`.
-//   4. Host only: accept one connection, close connections that have not registered a
-//      player in time, read each readable client once.
+//   4. Host only: accept one connection (in a full group the oldest connection that
+//      has not registered gives way), close connections that have not registered a
+//      player in time, send what earlier writes left, read each readable client once.
 //   5. Deliver text messages to the local players' queues.
 //   6. Host only: serve what the clients sent (relay texts, register, leave, answer
 //      queries).
@@ -28,8 +29,21 @@ inline constexpr int kSessionPassSleepMs = 10;
 inline constexpr int kWaitChecks = 250;
 inline constexpr int kWaitCheckMs = 20;
 inline constexpr int kStopCheckMs = 50;
-// Readable client sockets served in one pass.
+// Readable client sockets served in one pass, one message each. The group poll lists
+// them in turn, so with at most kGroupCapacity sockets every readable one is served
+// within two passes, however many peers always have a packet waiting.
 inline constexpr int kPollListSize = 100;
+// Messages read from the program's own connection in one pass; the rest waits for the
+// next pass. A host serves at most kPollListSize messages a pass and sends a program
+// one copy of each per player there, so 1,024 keeps up with a host serving programs of
+// up to ten players at full speed, while a host that floods costs the reader at most
+// this many message buffers (about 1 MB) a pass, and the pass always ends.
+inline constexpr int kOwnReadsPerPass = 1024;
+// Answers kept for the query that waits for one. The main thread asks one question at
+// a time and empties `replies` before each, so an honest host leaves one answer there,
+// or two when a query timed out just before; past this bound a new answer is dropped
+// (the waiting query takes the first). 16 answers are about 17 KB.
+inline constexpr int kRepliesKept = 16;
 
 // A client connection the host accepted over which no player has registered yet.
 struct UnregisteredConnection {

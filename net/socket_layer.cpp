@@ -108,6 +108,12 @@ void SetNoDelay(int fd) {
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
+// The connection can no longer carry packets: every later call on it fails.
+void GiveUp(SocketRecord& record) {
+    detail::Break(record);
+    SetError(Error::SockDisconnect);
+}
+
 // Sends every byte, waiting while the peer's window is full, but never longer than
 // the stall limit: a peer that takes nothing for that long is given up.
 bool SendAll(SocketRecord& record, const std::uint8_t* data, std::size_t size) {
@@ -124,11 +130,45 @@ bool SendAll(SocketRecord& record, const std::uint8_t* data, std::size_t size) {
             const int left = MillisecondsLeft(deadline);
             if (left > 0 && WaitFor(record.fd, POLLOUT, left)) continue;
         }
-        detail::Break(record);
-        SetError(Error::SockDisconnect);
+        GiveUp(record);
         return false;
     }
     return true;
+}
+
+// Sends as much of the kept bytes as the system takes now. Caller holds writeLock.
+bool FlushUnsent(SocketRecord& record) {
+    std::size_t done = 0;
+    while (done < record.unsent.size()) {
+        const ssize_t n = ::send(record.fd, record.unsent.data() + done, record.unsent.size() - done,
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        GiveUp(record);
+        return false;
+    }
+    record.unsent.erase(record.unsent.begin(), record.unsent.begin() + static_cast<std::ptrdiff_t>(done));
+    return true;
+}
+
+// The bytes go behind those already kept and out as far as the system takes them.
+bool SendQueued(SocketRecord& record, const std::uint8_t* data, std::size_t size) {
+    if (!FlushUnsent(record)) return false;
+    if (record.unsent.size() + size > kMaxUnsentBytes) {
+        GiveUp(record);
+        return false;
+    }
+    record.unsent.insert(record.unsent.end(), data, data + size);
+    return FlushUnsent(record);
+}
+
+// Sends on the record the way its writes go: kept, or waited for.
+bool Send(SocketRecord& record, const std::uint8_t* data, std::size_t size) {
+    return record.queuedWrites ? SendQueued(record, data, size) : SendAll(record, data, size);
 }
 
 // Takes more bytes from the system into the record's buffer: 1 when some came, 0 when
@@ -390,7 +430,7 @@ std::int32_t Write(Socket socket, const void* buffer, std::int32_t length) {
         return -1;
     }
     const auto* data = static_cast<const std::uint8_t*>(buffer);
-    if (record->type == SocketType::Reliable) return SendAll(*record, data, static_cast<std::size_t>(length)) ? length : -1;
+    if (record->type == SocketType::Reliable) return Send(*record, data, static_cast<std::size_t>(length)) ? length : -1;
 
     if (length > kMaxPacketPayload) {
         SetError(Error::BufferSize);
@@ -403,7 +443,25 @@ std::int32_t Write(Socket socket, const void* buffer, std::int32_t length) {
     frame[2] = static_cast<std::uint8_t>(length >> 8);
     frame[3] = static_cast<std::uint8_t>(length & 0xFF);
     std::memcpy(frame.data() + 4, data, static_cast<std::size_t>(length));
-    return SendAll(*record, frame.data(), frame.size()) ? length : -1;
+    return Send(*record, frame.data(), frame.size()) ? length : -1;
+}
+
+bool SetQueuedWrites(Socket socket) {
+    RecordPtr record = Find(socket);
+    if (!record) return false;
+    record->queuedWrites = true;
+    return true;
+}
+
+bool FlushWrites(Socket socket) {
+    RecordPtr record = Find(socket);
+    if (!record) return false;
+    std::lock_guard<std::mutex> guard(record->writeLock);
+    if (record->broken) {
+        SetError(Error::SockDisconnect);
+        return false;
+    }
+    return FlushUnsent(*record);
 }
 
 bool Close(Socket socket) {

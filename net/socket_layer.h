@@ -60,6 +60,13 @@ inline constexpr std::size_t kMaxReceiveBuffer = kCompactAfter + 4 + kMaxPacketP
 // A write that makes no progress for this long fails, and the connection is given up:
 // the peer has stopped reading.
 inline constexpr int kWriteStallLimitMs = 2000;
+// A socket whose writes never wait keeps at most this many bytes that the system has
+// not taken yet; a write that would keep more gives the connection up. 256 KB is some
+// 250 of the longest session messages beyond what the system itself buffers (on
+// loopback more than a megabyte): a peer that reads every pass never falls that far
+// behind, and a host with a full group of peers that stopped reading keeps at most
+// 32 MB for them.
+inline constexpr std::size_t kMaxUnsentBytes = 256 * 1024;
 // How long Connect waits for the connection to be made.
 inline constexpr int kConnectLimitMs = 5000;
 // Sockets a group holds at most.
@@ -96,6 +103,14 @@ std::int32_t Read(Socket socket, void* buffer, std::int32_t length);
 // Writes on one socket from several threads go out one after another, never mixed.
 std::int32_t Write(Socket socket, const void* buffer, std::int32_t length);
 bool Close(Socket socket);
+// Makes the socket's writes never wait: what the system does not take at once is kept
+// (at most kMaxUnsentBytes) and goes out first with the next write or FlushWrites. A
+// write that would keep more fails and gives the connection up (its peer has stopped
+// reading), so a thread serving many peers is never held by one of them.
+bool SetQueuedWrites(Socket socket);
+// Sends what the socket still keeps, as far as the system takes it now; false when the
+// connection is given up.
+bool FlushWrites(Socket socket);
 // Switches one socket between non-blocking (the default) and blocking reads.
 bool SetBlocking(Socket socket, bool blocking);
 // Longest wait of a blocking read without any data arriving.
@@ -128,7 +143,11 @@ bool GroupDeleteSocket(Group group, Socket socket);
 // Fills `ready` with up to `max` sockets of the group that have a packet or bytes to
 // read (or whose peer has gone), waiting at most `timeoutMs`; answers their number, or
 // -1 on error.
+// The list is filled in turn: a poll that fills it starts the next one after the last
+// socket it listed, so no set of busy sockets keeps the others off the list.
 std::int32_t PollGroupRead(Group group, Socket* ready, std::int32_t max, int timeoutMs);
+// FlushWrites on every socket of the group.
+void GroupFlushWrites(Group group);
 
 // A mutex record as the networking code holds it; null until initialised.
 struct Mutex {

@@ -32,6 +32,10 @@ struct SocketRecord {
     // break the framing. Every later call on it fails.
     std::atomic<bool> broken{false};
     std::mutex writeLock;
+    // Writes never wait (SetQueuedWrites): the bytes the system has not taken yet, sent
+    // before any later ones. Guarded by writeLock.
+    std::atomic<bool> queuedWrites{false};
+    std::vector<std::uint8_t> unsent;
     std::mutex readLock;
     std::vector<std::uint8_t> received;  // guarded by readLock
     std::size_t receivedStart = 0;

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdint>
 
+#include "bench/game/full_board.h"
 #include "core/frame_end.h"
 #include "core/maths.h"
 #include "core/runtime_state.h"
@@ -26,6 +26,7 @@
 namespace {
 
 using namespace corvane;
+using namespace corvane::bench;
 
 bool StartRuntimeOnce() {
     static const bool started = [] {
@@ -34,71 +35,16 @@ bool StartRuntimeOnce() {
         runtime.debugRun = 0;
         runtime.running = 0;  // nor may a later focus change pause the run
         if (runtime.mainWindow == 0 || ::chdir(GLINTMAZE_BINARY_DIR) != 0) return false;
-        LoadFontFile("smalfont.png", 0);
-        const char* names[] = {"mirror.png", "mirror_sel.png", "flower.png", "laser.png",
-                               "bomb.png",   "blocker.png",    "laser_sel.png"};
-        for (int i = 0; i < 7; ++i) LOADSPRITE(names[i], i);
+        LoadGamePictures();
         return true;
     }();
     return started;
 }
 
-void Add(GameState& state, double kind, double x, double y, double angle) {
-    BoardItem item;
-    item.kind = kind;
-    item.x = x;
-    item.y = y;
-    item.angle = angle;
-    state.items.Append(item);
-}
-
-// A full board whose beam runs the whole 16 steps: the emitter aims at the mirror of
-// the bottom-left cell, which sends the beam round the board's edge: along the
-// bottom row, up the right column and back along the top row, through the flowers
-// that fill the edge cells, turned by the mirrors in the corners. Blockers and bombs
-// fill the middle. The button is held, so nothing is collected and the board stays.
-void FillBoard(GameState& state) {
-    state.items.Dimension(0);
-    Add(state, ItemKind::Mirror, 160, 224, 45);
-    Add(state, ItemKind::Mirror, 300, 120, 45);
-    const double corner = 5.0 / 6 * 208 + 16;
-    const double aim = Atan2Degrees(224 - corner, 24 - 16);
-    // The mirror whose normal halves the turn from the aim to straight right.
-    const double turn = Atan2Degrees(SinDegrees(aim), CosDegrees(aim) - 1);
-    for (int c = 0; c < 8; ++c) {
-        for (int r = 0; r < 6; ++r) {
-            const double x = c / 8.0 * 272 + 24, y = r / 6.0 * 208 + 16;
-            if (c == 0 && r == 5) Add(state, ItemKind::Mirror, x, y, turn);
-            else if ((c == 0 && r == 0) || (c == 7 && r == 5)) Add(state, ItemKind::Mirror, x, y, 135);
-            else if (c == 7 && r == 0) Add(state, ItemKind::Mirror, x, y, 45);
-            else if (r == 0 || r == 5 || c == 0 || c == 7) Add(state, ItemKind::Flower, x, y, 1 + (c + r) % 3);
-            else Add(state, (c + r) % 2 ? ItemKind::Blocker : ItemKind::Bomb, x, y, 0);
-        }
-    }
-    Add(state, ItemKind::Laser, 16, 224, aim);
-    state.buttonHeld = 1;
-    state.rotating = 1;
-    state.items.At(state.items.size0 - 1).selected = 1;
-    state.score = 1234;
-    state.best = 5678;
-}
-
 // One pass of the game's loop with the pointer held on the emitter's turn.
 void GameFrame(GameState& state) {
-    const double now = ElapsedMilliseconds();
-    DrawBoard(state);
-    TraceLasers(state);
-    ShowScorePopups(state, now);
-    double x = 0, y = 0, left = 0, right = 0;
-    ReadMouseState(x, y, left, right);
-    // The pointer where the emitter already aims: it keeps its angle, the grey line shows.
-    HandlePointer(state, 16 + 8 * 10, 224 - (224 - (5.0 / 6 * 208 + 16)) * 10, 1);
-    IsKeyDown(28);
+    PlayFrameWork(state);
     EndFrame();
-}
-
-std::int32_t BeamPoints(const GameState& state) {
-    return state.items.At(state.items.size0 - 1).path.size0;
 }
 
 void BM_GameFrame(benchmark::State& st) {
@@ -126,17 +72,7 @@ void BM_GameFramePaced(benchmark::State& st) {
         st.SkipWithError("no display");
         return;
     }
-    SetFrameRateLimit(60);
-    GameState state;
-    FillBoard(state);
-    for (int i = 0; i < 10; ++i) GameFrame(state);
-    for (auto _ : st) {
-        const auto start = std::chrono::steady_clock::now();
-        GameFrame(state);
-        st.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    st.counters["fps"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
-    st.counters["target_fps"] = 60;
+    MeasurePacedFrames(st, GameFrame);
 }
 BENCHMARK(BM_GameFramePaced)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 // The desktop's steps of start-up: the window and its title, input and sound for
 // the main window, the program's folder from its own file name, the pointer mode.
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/convert.h"
 #include "core/runtime_error.h"
@@ -15,9 +16,22 @@
 #include "platform/desktop/sound_device.h"
 #include "platform/program_life.h"
 #include "platform/runtime_devices.inc"
+#include "program/program_end.h"
 #include "program/runtime_start.h"
 
 namespace corvane::platform {
+
+namespace {
+
+// The runtime is released as at any end, but a start without a window has failed and
+// the exit status says so: EndProgram's 0 would tell a caller the game had run.
+[[noreturn]] void EndFailedStart() {
+    ShutdownRuntime();
+    std::fflush(nullptr);
+    std::exit(1);
+}
+
+}  // namespace
 
 void PrepareStartUp() {
     // The old diagnostics go before the display is made, so that what the display
@@ -27,7 +41,7 @@ void PrepareStartUp() {
 
 bool AcceptDisplay(bool created, const char* title) {
     // Without a window nothing can run: end at once instead of running the game blind.
-    if (!created || runtime.renderer->backend->window == host::kNoWindow) EndProgram();
+    if (!created || runtime.renderer->backend->window == host::kNoWindow) EndFailedStart();
     runtime.mainWindow = runtime.renderer->backend->window;
     host::SetWindowText(runtime.mainWindow, title ? title : "");
     return true;

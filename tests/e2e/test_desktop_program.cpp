@@ -72,6 +72,40 @@ TEST_F(DesktopProgram, ClosingWhilePausedStillEndsTheProgram) {
     EXPECT_EQ(game.WaitForExit(10000), 0);
 }
 
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+// Where nothing can show the window, the program says so once and ends with status 1:
+// it neither runs unseen on SDL's off-screen driver nor ends as if it had run. A run
+// that wants the off-screen window names that driver and gets it.
+TEST_F(DesktopProgram, WithoutADisplayItSaysSoOnceAndFailsUnlessOffScreenIsAskedFor) {
+    const std::string dir = glintmaze_test::MakeFreshTempDir();
+    const struct {
+        const char* what;
+        std::string environment;
+    } cases[] = {
+        {"DISPLAY unset", "-u DISPLAY"},
+        {"X11 driver named, DISPLAY unset", "-u DISPLAY SDL_VIDEODRIVER=x11"},
+        {"no X server on DISPLAY", "DISPLAY=" + glintmaze_test::DisplayWithoutServer()},
+    };
+    for (const auto& c : cases) {
+        int status = -1;
+        const std::string out =
+            RunCommand("env " + c.environment + " timeout 60 " + program + " 2>" + dir + "stderr", &status);
+        const std::string err = glintmaze_test::ReadFile(dir + "stderr");
+        EXPECT_EQ(status, 1) << c.what << "\n" << out << err;
+        EXPECT_EQ(out, "") << c.what;
+        EXPECT_EQ(Occurrences(err, "host: no display: "), 1u) << c.what << "\n" << err;
+    }
+
+    ChildProcess offScreen(program, {}, {"DISPLAY=", "SDL_VIDEODRIVER=offscreen"});
+    EXPECT_TRUE(offScreen.WaitForOutput("Init OK\n", 20000)) << offScreen.Output();
+    glintmaze_test::RemoveTree(dir);
+}
+
 TEST_F(DesktopProgram, DebugRunAppendsTheEndRecord) {
     const std::string tmp = glintmaze_test::MakeFreshTempDir();
     ChildProcess game(program + "-debug", {}, {"TMPDIR=" + tmp});

@@ -78,9 +78,10 @@ void RawConnection::Close() {
     fd_ = -1;
 }
 
-bool RawConnection::Connect(int port) {
+bool RawConnection::Connect(int port, int receiveBuffer) {
     Close();
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receiveBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in a = Loopback(port);
     if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
         Close();

@@ -42,7 +42,9 @@ public:
     RawConnection(const RawConnection&) = delete;
     RawConnection& operator=(const RawConnection&) = delete;
 
-    bool Connect(int port);
+    // A receive buffer size other than 0 is set before connecting: a peer that stops
+    // reading then holds back its sender after a few kilobytes.
+    bool Connect(int port, int receiveBuffer = 0);
     bool Valid() const { return fd_ >= 0; }
     int Fd() const { return fd_; }
     bool SendBytes(const std::string& bytes);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "net/net_commands.h"
+#include "net/net_session_thread.h"
 #include "tests/net/net_test_support.h"
 #include "tests/support/test_support.h"
 
@@ -20,17 +21,18 @@ using net_test::RawConnection;
 using net_test::RawListener;
 using net_test::WireMessage;
 
+// The next text of a probe's player, asking for a short while.
+std::string TakeFrom(Probe& probe, const std::string& id) {
+    std::string text;
+    glintmaze_test::WaitUntil([&] { return (text = probe.Call("take " + id)) != ""; }, 2000);
+    return text;
+}
+
 class MultiProcessTest : public net_test::NetSessionTest {
 protected:
     void Host() {
         port_ = std::to_string(net_test::FreePort());
         ASSERT_EQ(HostSession("", port_.c_str()), 1);
-    }
-    // The next text of a probe's player, asking for a short while.
-    static std::string TakeFrom(Probe& probe, const std::string& id) {
-        std::string text;
-        glintmaze_test::WaitUntil([&] { return (text = probe.Call("take " + id)) != ""; }, 2000);
-        return text;
     }
     std::string port_;
 };
@@ -102,6 +104,13 @@ protected:
         host_.SendBytes(Frame(MessageBytes(104, 4, controlId, 0, Le32(1))));
         ASSERT_EQ(probe_.Answer(), "1");
     }
+    // The probe registers a player and this host answers with the id; the probe's answer.
+    std::string Register(const std::string& name, std::int32_t id) {
+        probe_.Send("register " + name + "\n");
+        if (NextMessage(host_).type != 1) return "<no registration>";
+        host_.SendBytes(Frame(MessageBytes(2, 0, id, 0, "")));
+        return probe_.Answer();
+    }
     RawListener listener_;
     Probe probe_;
     RawConnection host_;
@@ -142,9 +151,8 @@ TEST_F(FakeHostTest, ALateIdIsTakenByTheNextWaitingPlayer) {
     const WireMessage reg = NextMessage(host_);
     ASSERT_EQ(reg.type, 1);
     EXPECT_EQ(std::string(reg.text.c_str() + 10), "Next");
-    // Ids that are none are ignored; then the answer meant for Late arrives.
-    host_.SendBytes(Frame(MessageBytes(2, 0, -3, 0, "")));
-    host_.SendBytes(Frame(MessageBytes(2, 0, 0, 0, "")));
+    // The give-up mark is ignored; then the answer meant for Late arrives.
+    host_.SendBytes(Frame(MessageBytes(2, 0, -2, 0, "")));
     host_.SendBytes(Frame(MessageBytes(2, 0, 102, 0, "")));
     EXPECT_EQ(probe_.Answer(), "102");
     host_.SendBytes(Frame(MessageBytes(2, 0, 103, 0, "")));  // Next's own
@@ -153,9 +161,7 @@ TEST_F(FakeHostTest, ALateIdIsTakenByTheNextWaitingPlayer) {
     host_.SendBytes(Frame(MessageBytes(3, 5, -1, 7, "stray")));
     host_.SendBytes(Frame(MessageBytes(3, 6, 103, 7, "nobody")));
     host_.SendBytes(Frame(MessageBytes(3, 4, 102, 7, "mine")));
-    std::string text;
-    glintmaze_test::WaitUntil([&] { return (text = probe_.Call("take 102")) != ""; }, 2000);
-    EXPECT_EQ(text, "mine");
+    EXPECT_EQ(TakeFrom(probe_, "102"), "mine");
     EXPECT_EQ(probe_.Call("take 102"), "");
     EXPECT_EQ(probe_.Call("take 103"), "");
 }
@@ -170,6 +176,44 @@ TEST_F(FakeHostTest, AQueryTakesTheFirstAnswerWhateverItsType) {
     host_.SendBytes(Frame(MessageBytes(104, 4, 101, 0, Le32(1))));  // a late ping answer
     host_.SendBytes(Frame(MessageBytes(101, 4, 101, 0, Le32(5))));
     EXPECT_EQ(probe_.Answer(), "1");
+}
+
+// Every id a host gives is taken, 0 and the mark of a new player included (that player
+// is then registered again). Only the give-up mark is ignored: with it the record
+// would be deleted while its command still waits on it.
+TEST_F(FakeHostTest, EveryIdButTheGiveUpMarkIsTaken) {
+    Join(101);
+    EXPECT_EQ(Register("Zero", 0), "0");
+    host_.SendBytes(Frame(MessageBytes(3, 4, 0, 7, "zero")));
+    EXPECT_EQ(TakeFrom(probe_, "0"), "zero");
+
+    probe_.Send("register Again\n");
+    ASSERT_EQ(NextMessage(host_).type, 1);
+    host_.SendBytes(Frame(MessageBytes(2, 0, -2, 0, "")));
+    host_.SendBytes(Frame(MessageBytes(2, 0, -1, 0, "")));
+    const WireMessage again = NextMessage(host_, 3000);
+    ASSERT_EQ(again.type, 1);
+    EXPECT_EQ(std::string(again.text.c_str() + 10), "Again");
+    host_.SendBytes(Frame(MessageBytes(2, 0, 103, 0, "")));
+    EXPECT_EQ(probe_.Answer(), "103");
+}
+
+// A host floods the program with answers nobody asked for: it keeps a few for its
+// next query, which still gets its own answer.
+TEST_F(FakeHostTest, AFloodOfAnswersIsKeptWithinItsBound) {
+    Join(101);
+    ASSERT_EQ(Register("Ann", 102), "102");
+    std::string flood;
+    for (int i = 0; i < 20000; ++i) flood += Frame(MessageBytes(101, 4, 101, 0, Le32(i)));
+    ASSERT_TRUE(host_.SendBytes(flood + Frame(MessageBytes(3, 3, 102, 7, "end"))));
+    ASSERT_EQ(TakeFrom(probe_, "102"), "end");  // everything before it has been read
+    const std::string kept = probe_.Call("kept");
+    EXPECT_LE(std::atoi(kept.c_str()), kRepliesKept) << kept;
+
+    probe_.Send("count\n");
+    ASSERT_EQ(NextMessage(host_).type, 101);
+    host_.SendBytes(Frame(MessageBytes(101, 4, 101, 0, Le32(3))));
+    EXPECT_EQ(probe_.Answer(), "3");
 }
 
 }  // namespace

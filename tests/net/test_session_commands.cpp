@@ -187,7 +187,7 @@ TEST_F(SessionCommandsTest, AWaitingRecordThatVanishesCountsAsATimeOut) {
 }
 
 // The program's connection is one end of a socket pair; the test plays the host.
-TEST_F(SessionCommandsTest, OnlyRegisteredIdsReceiveTextsAndOnlyRealIdsAreTaken) {
+TEST_F(SessionCommandsTest, OnlyRegisteredIdsReceiveTextsAndTheGiveUpMarkIsNoId) {
     NetSession& s = Session();
     int fds[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
@@ -207,11 +207,10 @@ TEST_F(SessionCommandsTest, OnlyRegisteredIdsReceiveTextsAndOnlyRealIdsAreTaken)
         nl::MutexUnlock(s.lock);
         return sent;
     }, 1000));
-    // Texts to the waiting mark and to everyone, and ids that are none.
+    // Texts to the waiting mark and to everyone, and the give-up mark as an id.
     host.SendBytes(Frame(MessageBytes(3, 4, -3, 7, "mark")));
     host.SendBytes(Frame(MessageBytes(3, 3, -1, 7, "all")));
     host.SendBytes(Frame(MessageBytes(2, 0, -2, 0, "")));
-    host.SendBytes(Frame(MessageBytes(2, 0, 0, 0, "")));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     nl::MutexLock(s.lock);
     EXPECT_EQ(p->id, kPlayerIdWaiting);
@@ -225,6 +224,40 @@ TEST_F(SessionCommandsTest, OnlyRegisteredIdsReceiveTextsAndOnlyRealIdsAreTaken)
     EXPECT_EQ(text, "mine");
     EXPECT_STREQ(LastMessageSender().CStr(), "7");
     StopSessionThread(s);
+}
+
+// The test plays the host on 127.0.0.1 and sends more texts than one pass reads: each
+// pass ends with the rest still waiting and hands what it read to the player, so a host
+// that keeps sending can neither hold the pass nor make it keep more.
+TEST_F(SessionCommandsTest, OnePassReadsABoundedNumberOfMessagesFromTheHost) {
+    NetSession& s = Session();
+    ResetNetSession(s);  // the socket layer started, as a join leaves it
+    net_test::RawListener listener;
+    s.connection = nl::Open(0, nl::SocketType::ReliablePackets);
+    nl::Address address;
+    ASSERT_TRUE(nl::GetAddrFromName("127.0.0.1", address));
+    nl::SetAddrPort(address, static_cast<std::uint16_t>(listener.Port()));
+    ASSERT_TRUE(nl::Connect(s.connection, address));
+    net_test::RawConnection host = listener.Accept(5000);
+    NetPlayer* p = CreateNetPlayer("Ann", 0);
+    p->id = 150;
+    AppendPlayer(s.localPlayers, p);
+    const int sent = kOwnReadsPerPass + kOwnReadsPerPass / 2;
+    std::string texts;
+    for (int i = 0; i < sent; ++i) {
+        const std::string text = std::to_string(i);
+        texts += Frame(MessageBytes(3, static_cast<std::int32_t>(text.size()), 150, 7, text));
+    }
+    ASSERT_TRUE(host.SendBytes(texts));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // all of it arrived
+
+    s.stopRequested = 0;
+    SessionThreadState state;
+    ASSERT_TRUE(RunSessionPass(s, state));
+    EXPECT_EQ(p->messages.count, kOwnReadsPerPass);
+    ASSERT_TRUE(RunSessionPass(s, state));
+    EXPECT_EQ(p->messages.count, sent);
+    for (int i = 0; i < sent; ++i) ASSERT_EQ(TakePlayerMessage("150").CStr(), std::to_string(i));
 }
 
 TEST_F(SessionCommandsTest, ListingTheAddressesEndsTheSessionAndNeedsTheSessionPort) {

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "net/socket_layer.h"
 #include "tests/net/net_test_support.h"
@@ -145,6 +147,61 @@ TEST_F(PacketSocketTest, WritesToAPeerThatStopsReadingEndInBoundedTime) {
     EXPECT_EQ(nl::Write(socket_, block.data(), 65536), -1);
 }
 
+// Writes that never wait: a peer that reads late gets every packet whole and in order,
+// sent by later writes or a flush; one that stops reading is given up once the kept
+// bytes would pass their bound, and what it then reads is still whole packets in order.
+TEST_F(PacketSocketTest, QueuedWritesKeepTheirOrderAndGiveUpPastTheirBound) {
+    ASSERT_TRUE(nl::SetQueuedWrites(socket_));
+    const auto packet = [](int i) {
+        std::string p = std::to_string(i) + ":";
+        p.resize(1000, 'q');
+        return p;
+    };
+    // The peer reads its packets back from the stream; answers how many came in order.
+    std::string stream;
+    const auto inOrder = [&](int from) {
+        int next = from;
+        while (stream.size() >= 4) {
+            const std::size_t size = (static_cast<std::uint8_t>(stream[2]) << 8) | static_cast<std::uint8_t>(stream[3]);
+            if (stream.size() < 4 + size) break;
+            if (stream.substr(4, size) != packet(next)) return -1;
+            stream.erase(0, 4 + size);
+            ++next;
+        }
+        return next - from;
+    };
+    const auto readAll = [&] {
+        char buf[65536];
+        ssize_t n;
+        while ((n = ::recv(raw_, buf, sizeof buf, MSG_DONTWAIT)) > 0) stream.append(buf, static_cast<std::size_t>(n));
+        return n == 0;  // the end of the stream
+    };
+
+    // More than the system buffers, less than it and the bound together.
+    const int some = 300;
+    for (int i = 0; i < some; ++i) ASSERT_EQ(nl::Write(socket_, packet(i).data(), 1000), 1000) << i;
+    readAll();
+    int arrived = inOrder(0);
+    EXPECT_LT(arrived, some);  // the rest is kept, not lost
+    for (int tries = 0; arrived < some && tries < 1000; ++tries) {
+        readAll();
+        arrived += inOrder(arrived);
+        ASSERT_TRUE(nl::FlushWrites(socket_));
+    }
+    EXPECT_EQ(arrived, some);
+
+    int accepted = 0;
+    while (nl::Write(socket_, packet(accepted).data(), 1000) == 1000) ++accepted;
+    EXPECT_EQ(nl::GetError(), nl::Error::SockDisconnect);
+    EXPECT_GE(accepted * 1004, static_cast<int>(nl::kMaxUnsentBytes));
+    EXPECT_FALSE(nl::FlushWrites(socket_));
+    while (!readAll()) {
+    }
+    const int read = inOrder(0);
+    EXPECT_GT(read, 0);
+    EXPECT_LE(read, accepted);
+}
+
 TEST(SocketLayer, ListenAcceptConnectAndErrorsOverLoopback) {
     nl::Init();
     const nl::Socket listener = nl::Open(0, nl::SocketType::ReliablePackets);
@@ -222,6 +279,47 @@ TEST(SocketLayer, GroupsHoldALimitedNumberOfSockets) {
     EXPECT_TRUE(nl::GroupAddSocket(g, s));
     EXPECT_FALSE(nl::GroupAddSocket(g, nl::Open(0, nl::SocketType::ReliablePackets)));
     EXPECT_EQ(nl::GetError(), nl::Error::GroupFull);
+    nl::Shutdown();
+}
+
+// Three sockets that always have a packet waiting and a list of two: the fourth, whose
+// packet arrives later, is listed within two polls. A socket that leaves the group
+// does not make the next poll skip one.
+TEST(SocketLayer, AGroupPollListsEveryReadableSocketInTurn) {
+    nl::Init();
+    const nl::Group g = nl::GroupCreate();
+    std::vector<nl::Socket> sockets;
+    std::vector<int> peers;
+    std::string packets;
+    for (int i = 0; i < 100; ++i) packets += Frame("p");
+    for (int i = 0; i < 4; ++i) {
+        int fds[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        sockets.push_back(nl::Adopt(fds[0]));
+        peers.push_back(fds[1]);
+        ASSERT_TRUE(nl::GroupAddSocket(g, sockets.back()));
+    }
+    char buf[16];
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(::send(peers[i], packets.data(), packets.size(), 0), ssize_t(packets.size()));
+        ASSERT_EQ(nl::Read(sockets[i], buf, sizeof buf), 1);  // the others now wait whole
+    }
+    ASSERT_EQ(::send(peers[3], packets.data(), 5, 0), 5);
+
+    nl::Socket ready[2];
+    std::set<nl::Socket> seen;
+    for (int poll = 0; poll < 2; ++poll) {
+        ASSERT_EQ(nl::PollGroupRead(g, ready, 2, 0), 2);
+        seen.insert(ready, ready + 2);
+    }
+    EXPECT_EQ(seen, std::set<nl::Socket>(sockets.begin(), sockets.end()));
+
+    ASSERT_EQ(nl::PollGroupRead(g, ready, 2, 0), 2);
+    EXPECT_EQ(std::set<nl::Socket>(ready, ready + 2), std::set<nl::Socket>({sockets[0], sockets[1]}));
+    ASSERT_TRUE(nl::GroupDeleteSocket(g, sockets[0]));
+    ASSERT_EQ(nl::PollGroupRead(g, ready, 2, 0), 2);
+    EXPECT_EQ(std::set<nl::Socket>(ready, ready + 2), std::set<nl::Socket>({sockets[2], sockets[3]}));
+    for (int fd : peers) ::close(fd);
     nl::Shutdown();
 }
 

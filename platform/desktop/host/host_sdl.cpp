@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace corvane::host {
@@ -10,10 +12,50 @@ namespace corvane::host {
 namespace {
 
 bool videoReady = false;
+bool toldNoDisplay = false;
 
 std::vector<InputEventHook>& Hooks() {
     static std::vector<InputEventHook> hooks;
     return hooks;
+}
+
+// SDL's drivers that draw into memory only: a window there is seen by nobody.
+bool DrawsOffScreen(const char* driver) {
+    for (const char* name : {"offscreen", "dummy", "evdev"}) {
+        if (SDL_strcasecmp(driver, name) == 0) return true;
+    }
+    return false;
+}
+
+// Unless SDL_VIDEODRIVER names a driver, SDL falls back to its off-screen one where no
+// display answers, and the game would run unseen: only drivers that show a window are
+// offered to it. Test and benchmark runs that want an off-screen window name it there.
+// False when this SDL has no such driver at all.
+bool OfferOnlyOnScreenDrivers() {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked != nullptr && *asked != '\0') return true;
+    std::string onScreen;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* driver = SDL_GetVideoDriver(i);
+        if (driver == nullptr || DrawsOffScreen(driver)) continue;
+        if (!onScreen.empty()) onScreen += ',';
+        onScreen += driver;
+    }
+    if (onScreen.empty()) {
+        SDL_SetError("no video driver that shows a window");
+        return false;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, onScreen.c_str());
+    return true;
+}
+
+// Said once: every later window or display query meets the same missing display.
+void TellNoDisplay() {
+    if (toldNoDisplay) return;
+    toldNoDisplay = true;
+    const char* display = std::getenv("DISPLAY");
+    std::fprintf(stderr, "host: no display: %s%s\n", SDL_GetError(),
+                 display == nullptr || *display == '\0' ? " (DISPLAY is not set)" : "");
 }
 
 }  // namespace
@@ -24,8 +66,8 @@ bool EnsureSdlVideo() {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "host: no display: %s\n", SDL_GetError());
+    if (!OfferOnlyOnScreenDrivers() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        TellNoDisplay();
         return false;
     }
     videoReady = true;

@@ -32,8 +32,9 @@ enum class MenuStart {
 //   CORVANE_CONSOLE_TMP         temporary folder ($TMPDIR or /tmp)
 //   CORVANE_CONSOLE_MENU        "exit" (default) or "fail"
 //   CORVANE_CONSOLE_MENU_RECORD file that each menu start is appended to (none)
-//   CORVANE_CONSOLE_WINDOW      "1": show the displayed page in a 2x window; a window that
-//                               cannot open (no display, no X server) ends the run with status 1
+//   CORVANE_CONSOLE_WINDOW      "0": no window (the hidden console of test and benchmark runs);
+//                               else (default) the displayed page in a 2x window, which must
+//                               open: no display or no X server ends the run with status 1
 //   CORVANE_CONSOLE_CLOCK       "real" or "scripted" (default: real with a window, else scripted)
 //   CORVANE_CONSOLE_TOUCH       "0": a console without touch screen
 struct SimConfig {

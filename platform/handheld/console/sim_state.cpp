@@ -33,7 +33,9 @@ SimConfig ConfigFromEnvironment() {
     c.tempFolder = WithSlash(EnvOr("CORVANE_CONSOLE_TMP", tmp));
     c.menuStart = EnvOr("CORVANE_CONSOLE_MENU", "exit") == "fail" ? MenuStart::Fail : MenuStart::RecordAndExit;
     c.menuRecordFile = EnvOr("CORVANE_CONSOLE_MENU_RECORD", "");
-    c.window = EnvOr("CORVANE_CONSOLE_WINDOW", "0") == "1";
+    // A person who starts the program sees it; test and benchmark runs ask for the
+    // hidden console with "0".
+    c.window = EnvOr("CORVANE_CONSOLE_WINDOW", "1") != "0";
     std::string clock = EnvOr("CORVANE_CONSOLE_CLOCK", c.window ? "real" : "scripted");
     c.scriptedClock = clock != "real";
     c.touchScreen = EnvOr("CORVANE_CONSOLE_TOUCH", "1") != "0";

@@ -1,5 +1,6 @@
-// The optional window: the displayed page at twice its size, the keyboard as
-// the buttons and the mouse as the touch screen. Asked for, it must open.
+// The window: the displayed page at twice its size, the keyboard as the buttons
+// and the mouse as the touch screen. Unless the hidden console was asked for, it
+// must open.
 #include <SDL.h>
 #include <time.h>
 #include <unistd.h>
@@ -49,8 +50,8 @@ bool OpenWindow(Window& w, const std::string& display, std::string& why) {
     return false;
 }
 
-// The window, opened on first use when one was asked for. A window asked for that
-// does not open ends the run: headless, the program would go on unseen, where no
+// The window, opened on first use unless the hidden console was asked for. A window
+// that does not open ends the run: headless, the program would go on unseen, where no
 // key reaches it.
 bool EnsureWindow(SimState& s) {
     Window& w = TheWindow();
@@ -68,8 +69,8 @@ bool EnsureWindow(SimState& s) {
         nanosleep(&pause, nullptr);
         if (OpenWindow(w, display, why)) return true;
     }
-    std::fprintf(stderr, "console: cannot open the window asked for by CORVANE_CONSOLE_WINDOW=1: %s\n",
-                 why.c_str());
+    std::fprintf(stderr, "console: cannot open the window: %s (CORVANE_CONSOLE_WINDOW=0 runs the console "
+                 "without one)\n", why.c_str());
     std::fflush(stdout);
     std::fflush(stderr);
     // Ends at once: exit handlers would start the menu program, which ends the run

@@ -7,6 +7,8 @@
 //   drain ID COUNT MS      take texts of player ID until COUNT arrived or MS passed,
 //                          checking that each sender's numbers come in order
 //   memory                 peak and current resident size of this process, in kB
+//   kept                   answers waiting for a query, then each local player's
+//                          waiting texts, in list order
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +75,14 @@ std::string Memory() {
     return peak + " " + now;
 }
 
+std::string Kept(NetSession& s) {
+    nl::MutexLock(s.lock);
+    std::string kept = std::to_string(s.replies.count);
+    for (const NetPlayer* p = s.localPlayers.head; p; p = p->next) kept += " " + std::to_string(p->messages.count);
+    nl::MutexUnlock(s.lock);
+    return kept;
+}
+
 }  // namespace
 
 int main() {
@@ -128,6 +138,8 @@ int main() {
             answer = Drain(a, count, ms);
         } else if (cmd == "memory") {
             answer = Memory();
+        } else if (cmd == "kept") {
+            answer = Kept(*runtime.network);
         } else {
             answer = "unknown command";
         }

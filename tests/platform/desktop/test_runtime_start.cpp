@@ -178,8 +178,8 @@ TEST_F(StartUpTest, ShutdownReleasesEverythingButTheEngine) {
     ShutdownRuntime();  // a second shutdown finds nothing to release
 }
 
-// Start-up without a window ends the program there (exit status 0): run in a child,
-// or the end would take the rest of this test program with it.
+// Start-up without a window ends the program there, with status 1 for the failed
+// start: run in a child, or the end would take the rest of this test program with it.
 TEST_F(StartUpTest, NoWindowStopsStartUpWithOnlyTheRenderer) {
     host::Faults().noWindow = true;
     EXPECT_EXIT(
@@ -187,7 +187,7 @@ TEST_F(StartUpTest, NoWindowStopsStartUpWithOnlyTheRenderer) {
             InitRuntime("", 1, "Glintmaze");
             std::exit(3);  // not reached
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(1), "");
 }
 
 TEST(ProgramEntryTest, EndsAtOnceWhenNoWindowCanBeMade) {
@@ -197,7 +197,7 @@ TEST(ProgramEntryTest, EndsAtOnceWhenNoWindowCanBeMade) {
             host::Faults().noWindow = true;
             ProgramEntry("a b", 1, RunGameMainProgram);
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(1), "");
 }
 
 TEST(ProgramEntryTest, CommandLineIsKeptAndCopied) {

@@ -32,6 +32,7 @@ std::uint16_t* Source() {
         int saved = dup(1);
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
+        setenv("CORVANE_CONSOLE_WINDOW", "0", 1);  // the hidden console
         console::Reset();
         if (!TheConsoleDisplay().Open(0, 320, 240, 0)) std::abort();
         // The access log is a test aid; the console has none.

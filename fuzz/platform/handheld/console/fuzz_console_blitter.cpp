@@ -30,6 +30,7 @@ struct Sim {
     volatile std::uint32_t* blitter = nullptr;
     Sim() {
         std::freopen("/dev/null", "w", stdout);  // the display's start-up chatter
+        setenv("CORVANE_CONSOLE_WINDOW", "0", 1);  // the hidden console
         console::Reset();
         ConsoleDisplay& d = TheConsoleDisplay();
         if (!d.Open(0, 320, 240, 0)) std::abort();

@@ -1,6 +1,7 @@
 // Device files, shell commands, the menu program start and the clock.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -149,20 +150,56 @@ TEST_F(DevicesSimTest, ScriptedClock) {
 }
 
 TEST(ConsoleSimConfigTest, EnvironmentSetsTheFolders) {
-    unsetenv("CORVANE_CONSOLE_WINDOW");
-    unsetenv("CORVANE_CONSOLE_CLOCK");
     setenv("CORVANE_CONSOLE_SD", "/somewhere/card", 1);
     setenv("CORVANE_CONSOLE_MENU", "fail", 1);
     console::Reset();
     EXPECT_EQ(console::HostPath("/mnt/sd/sbxSYlevel.dat"), "/somewhere/card/sbxSYlevel.dat");
     EXPECT_EQ(console::HostPath("/usr/gp2x"), "/usr/gp2x");
     EXPECT_EQ(console::Config().menuStart, console::MenuStart::Fail);
-    EXPECT_TRUE(console::Config().scriptedClock);  // headless
     unsetenv("CORVANE_CONSOLE_SD");
     unsetenv("CORVANE_CONSOLE_MENU");
     console::Reset();
     EXPECT_EQ(console::Config().menuStart, console::MenuStart::RecordAndExit);
     EXPECT_EQ(console::HostPath("/mnt/sd/x"), glintmaze_test::TempDir() + "x");
+}
+
+// Started by a person, the console shows its window and runs on the real clock, as a
+// game is played; the hidden console ("0") runs on scripted time unless told otherwise.
+TEST(ConsoleSimConfigTest, TheWindowAndTheRealClockUnlessTheHiddenConsoleIsAskedFor) {
+    const struct {
+        const char* window;  // nullptr: not set
+        const char* clock;
+        bool windowShown;
+        bool scriptedClock;
+    } cases[] = {
+        {nullptr, nullptr, true, false},
+        {"", nullptr, true, false},
+        {"1", nullptr, true, false},
+        {"0", nullptr, false, true},
+        {"0", "real", false, false},
+        {nullptr, "scripted", true, true},
+    };
+    const char* before = std::getenv("CORVANE_CONSOLE_WINDOW");
+    const std::string previous = before != nullptr ? before : "0";
+    const auto set = [](const char* name, const char* value) {
+        if (value != nullptr) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    };
+    for (const auto& c : cases) {
+        set("CORVANE_CONSOLE_WINDOW", c.window);
+        set("CORVANE_CONSOLE_CLOCK", c.clock);
+        console::Reset();  // reads the settings; the window opens only when first used
+        const std::string what = std::string("window ") + (c.window ? c.window : "unset") + ", clock " +
+                                 (c.clock ? c.clock : "unset");
+        EXPECT_EQ(console::Config().window, c.windowShown) << what;
+        EXPECT_EQ(console::Config().scriptedClock, c.scriptedClock) << what;
+    }
+    setenv("CORVANE_CONSOLE_WINDOW", previous.c_str(), 1);
+    unsetenv("CORVANE_CONSOLE_CLOCK");
+    console::Reset();
 }
 
 }  // namespace

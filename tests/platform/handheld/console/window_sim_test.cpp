@@ -45,14 +45,14 @@ TEST(ConsoleWindowTest, NoXServerOnTheDisplayEndsTheRunWithTheReasonAfterASecond
     EXPECT_EXIT(ReadButtonsWithWindowAskedFor(display.c_str()), testing::ExitedWithCode(1),
                 AllOf(HasSubstr("console: the window did not open (no X server answers on display \"" + display +
                                 "\"); trying once more"),
-                      HasSubstr("console: cannot open the window asked for by CORVANE_CONSOLE_WINDOW=1: "
+                      HasSubstr("console: cannot open the window: "
                                 "no X server answers on display \"" + display + "\""),
                       Not(HasSubstr("headless"))));
 }
 
 TEST(ConsoleWindowTest, NoDisplayAtAllEndsTheRunWithTheReason) {
     EXPECT_EXIT(ReadButtonsWithWindowAskedFor(nullptr), testing::ExitedWithCode(1),
-                AllOf(HasSubstr("console: cannot open the window asked for by CORVANE_CONSOLE_WINDOW=1: "
+                AllOf(HasSubstr("console: cannot open the window: "
                                 "DISPLAY is not set"),
                       Not(HasSubstr("trying once more"))));
     EXPECT_EXIT(ReadButtonsWithWindowAskedFor(""), testing::ExitedWithCode(1), HasSubstr("DISPLAY is not set"));

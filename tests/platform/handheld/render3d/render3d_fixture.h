@@ -1,5 +1,5 @@
-// A renderer and a 3D engine on a freshly opened simulated display for every test,
-// with helpers that build meshes and read the back page.
+// The 2D renderer's fixture with a 3D engine on top for every test, and helpers that
+// build meshes and read the back page.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,17 +9,13 @@
 #include <memory>
 #include <vector>
 
-#include "gfx2d/opengl_halcyon.h"
 #include "gfx3d/halcyon3d.h"
-#include "platform/handheld/console/console_sim.h"
-#include "platform/handheld/console_display.h"
-#include "platform/handheld/render/handheld_renderer.h"
-#include "platform/handheld/upper_memory.h"
+#include "tests/platform/handheld/render/render_fixture.h"
 
 namespace corvane::render3d_test {
 
-constexpr int W = 320;
-constexpr int H = 240;
+using render_test::H;
+using render_test::W;
 constexpr std::uint16_t kBackground = 0x0841;
 
 // 0x00BBGGRR as RGB565 from the top bits of each channel.
@@ -45,36 +41,20 @@ struct V {
 std::int32_t BatchListCount();
 bool DepthTestOn();
 
-class Render3dTest : public testing::Test {
+class Render3dTest : public render_test::RenderTest {
 protected:
-    ConsoleDisplay& display = TheConsoleDisplay();
-    std::unique_ptr<OpenGLHalcyon> renderer;
     std::unique_ptr<Halcyon3D> engine;
 
     void SetUp() override {
-        CloseUpperMemory();
-        console::Reset();
-        console::Config().window = false;
-        console::Config().scriptedClock = true;
-        testing::internal::CaptureStdout();
-        const bool opened = display.Open(0, W, H, 0);
-        testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(opened);
-        renderer = std::make_unique<OpenGLHalcyon>();
-        renderer->width = W;
-        renderer->height = H;
-        renderer->SetViewport2D(0, 0, 0, 0);
+        RenderTest::SetUp();
+        if (HasFatalFailure()) return;
         engine = std::make_unique<Halcyon3D>(renderer.get());
         objectBeingBuilt = -1;
         ClearScreen();
     }
     void TearDown() override {
         engine.reset();
-        renderer.reset();
-        testing::internal::CaptureStdout();
-        RestoreConsoleHardware();
-        testing::internal::GetCapturedStdout();
-        display.SetAlphaMode(0);
+        RenderTest::TearDown();
     }
 
     void ClearScreen() {

@@ -42,8 +42,8 @@ TEST(RoutineFamily, SelectorInstallsTheMembersOfEachFormatAndDepthSetting) {
     ExpectInstalled<6, 0>(), ExpectInstalled<6, 1>(), ExpectInstalled<7, 0>(), ExpectInstalled<7, 1>();
 }
 
-// The colour the format's Part gives for the values of one pixel (inline layout),
-// or nothing for a keyed texel.
+// The colour that the pixel stage of vertex format F gives for the values of one pixel
+// (inline layout), or nothing for a keyed texel.
 template <int F>
 std::optional<std::uint16_t> FormatColour(const std::int32_t* v, const swr::TextureSampler& texture) {
     const std::int32_t* w = v + 1;
