@@ -45,16 +45,12 @@ bool KeyDown(double keyCode) {
     return in->TestKey(KeyCode(keyCode));
 }
 
-std::uint8_t TypedCharacter() { return runtime.input ? static_cast<std::uint8_t>(runtime.input->ReadTypedChar()) : 0; }
-
 JoystickReading ReadJoystick(double joystick) {
     if (!runtime.input) return JoystickReading();
     host::JoystickState s;
     runtime.input->ReadJoystick(s, JoystickNumber(joystick));
     return JoystickReadingOf(s);
 }
-
-std::int32_t JoystickCount() { return runtime.input ? runtime.input->joystickCount : 0; }
 
 void PlayForce(std::int32_t joystick, float durationMs, float x, float y) {
     if (runtime.input) runtime.input->PlayForceEffect(joystick, 1, durationMs, x, y);

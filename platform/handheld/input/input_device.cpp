@@ -23,16 +23,12 @@ bool KeyDown(double keyCode) {
     return runtime.input && runtime.input->TestKey(static_cast<std::int32_t>(TruncToUint32Low(keyCode) & 0xFF));
 }
 
-std::uint8_t TypedCharacter() { return runtime.input ? runtime.input->ReadTypedChar() : 0; }
-
 // The button word is the one joystick, whatever number is asked for.
 JoystickReading ReadJoystick(double) {
     JoystickRecord s;
     if (runtime.input) runtime.input->ReadJoystick(s);
     return JoystickReadingOf(s);
 }
-
-std::int32_t JoystickCount() { return runtime.input ? runtime.input->GetJoystickCount() : 0; }
 
 // The console has no force feedback.
 void PlayForce(std::int32_t, float, float, float) {}
