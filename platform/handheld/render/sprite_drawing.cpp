@@ -92,7 +92,7 @@ void OpenGLHalcyon::InstallDefaultFont(std::int32_t font) {
 
 void OpenGLHalcyon::FontGlyphSize(std::int32_t font, std::int32_t& w, std::int32_t& h) const {
     w = h = 0;
-    RendererBackend& t = *backend;
+    const RendererBackend& t = *backend;
     if (font < 0 || font >= kFontCount) return;
     w = t.fonts[font].glyphWidth;
     h = t.fonts[font].glyphHeight;
