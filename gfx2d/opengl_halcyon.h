@@ -1,9 +1,8 @@
 // The renderer object that every 2D command calls: the sprite table, the off-screen
-// targets and the 2D drawing state. Each program provides the
-// bodies of its methods (the desktop draws through OpenGL in a window, the handheld
-// in software on its console's screen); the declaration is the same for both, and
-// what only one program's renderer keeps lies behind it in that program's
-// `RendererBackend`.
+// targets and the 2D drawing state. Each program provides the bodies of its methods
+// (the desktop draws through OpenGL in a window, the handheld in software on its
+// console's screen); the declaration is the same for both, and what only one
+// program's renderer keeps lies behind it in that program's `RendererBackend`.
 #pragma once
 
 #include <cstdint>
