@@ -38,7 +38,7 @@ double AxisValue(std::int32_t axis) { return std::clamp(axis / 32767.0, -1.0, 1.
 bool JoystickActive(const input::JoystickReading& s) {
     for (std::uint8_t b : s.buttons)
         if (b != 0) return true;
-    const double threshold = input::WaitingAxisThreshold();
+    const double threshold = input::kWaitingAxisThreshold;
     if (std::fabs(AxisValue(s.lX)) > threshold || std::fabs(AxisValue(s.lY)) > threshold ||
         std::fabs(AxisValue(s.lZ)) > threshold)
         return true;

@@ -1,39 +1,25 @@
-// The renderer object that every 2D command calls: the sprite table, the background
-// slots, the off-screen targets and the 2D drawing state. Each program provides the
-// bodies of its methods (the desktop draws through OpenGL in a window, the handheld
-// in software on its console's screen); the declaration is the same for both.
+// The renderer object that every 2D command calls: the sprite table, the off-screen
+// targets and the 2D drawing state. Each program provides the bodies of its methods
+// (the desktop draws through OpenGL in a window, the handheld in software on its
+// console's screen); the declaration is the same for both, and what only one
+// program's renderer keeps lies behind it in that program's `RendererBackend`.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
-#include "core/grow_array.h"
 #include "gfx2d/sprite_table.h"
 
 namespace corvane {
 
+// What one program's renderer keeps beside the shared state (the desktop: its window,
+// GL context, framebuffer objects and textures; the handheld: its pictures and fonts).
+// Each program defines it; the renderer's constructor makes it, its destructor frees it.
+struct RendererBackend;
+
+// An off-screen target: the sprite its drawing lands in.
 struct OffscreenTarget {
-    std::uint32_t framebuffer = 0;
-    std::uint32_t depthRenderbuffer = 0;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
     std::int32_t sprite = 0;
-};
-
-// A picture cut into square tiles, at most 8 across and 8 down.
-struct BackgroundSlot {
-    std::uint32_t tileTextures[8][8] = {};
-    std::int32_t tileTextureWidth[64] = {};
-    std::int32_t tileTextureHeight[64] = {};
-    std::int32_t tileImageWidth[64] = {};
-    std::int32_t tileImageHeight[64] = {};
-    std::int32_t tileColumns = 0;  // 0 = empty
-    std::int32_t tileRows = 0;
-};
-
-// One vertex of the text being drawn; four per character, drawn as quads.
-struct TextVertex {
-    float x = 0, y = 0, z = 0, u = 0, v = 0;
 };
 
 // One vertex of the polygon being built: screen pixels, texture coordinates, colour.
@@ -73,7 +59,6 @@ public:
     std::uint8_t LoadSpriteImage(std::int32_t sprite, const char* fileName, std::int32_t colourKey,
                                  std::uint8_t normalMap);
     std::uint8_t LoadFontImage(std::int32_t font, const char* fileName);
-    void FetchAlphaMask(std::int32_t sprite);
     std::uint8_t LoadBackground(std::int32_t background, const char* fileName);
     void GrabBackground(std::int32_t background);
     void DrawBackground(std::int32_t background);
@@ -82,8 +67,6 @@ public:
     // Sprites, animation frames and polygons. Sprite numbers outside the table draw
     // nothing; frames need a grid that fits the picture at least once.
     void SetSmoothing(std::uint8_t flag);
-    // Linear or nearest filtering on the bound texture, by `smoothing`.
-    void ApplySmoothingFilter();
     void DrawSpriteAt(std::int32_t sprite, float x, float y);
     // A negative width or height mirrors the picture.
     void DrawSpriteStretched(std::int32_t sprite, float x, float y, float w, float h);
@@ -98,7 +81,6 @@ public:
     void BeginPolygon(std::int32_t sprite);
     void AddPolygonVertex(std::int32_t x, std::int32_t y, float textureX, float textureY, std::uint32_t colour);
     void DrawPolygon();
-    void DrawTextVertices(std::uint32_t primitive);
 
     // Bitmap fonts (font n is sprite 65504 + n); font numbers outside 0..31 do nothing.
     void InstallDefaultFont(std::int32_t font);
@@ -117,8 +99,6 @@ public:
     void CreateOffscreen(std::int32_t target, std::int32_t sprite, std::int32_t width, std::int32_t height);
     void SelectOffscreen(std::int32_t target);
     void EndOffscreen();
-    // True while the current target draws through its framebuffer object.
-    bool DrawingIntoFramebuffer() const;
 
     // Primitives, read-back, captures, files and collisions.
     void PlotPixel(float x, float y, std::uint32_t colour);
@@ -153,21 +133,10 @@ public:
     void SetFrameRate(std::int32_t framesPerSecond);
 
     // Renderer state (public: the drawing commands and the engine read it directly).
-    GrowArray<TextVertex> textVertices;
-    std::int32_t boundSpriteA = -1;
-    std::int32_t boundSpriteB = -1;
-    std::uint32_t boundSecondTexture = 0;
-    // 1 while BindTextures left texture unit 1 off; code that turns it on other than
-    // through BindTextures clears this.
-    std::uint8_t textureUnit1Off = 0;
     SpriteTable sprites;
     float drawAlpha = 0.0f;
     OffscreenTarget targets[kOffscreenTargetCount];
     std::int32_t currentTarget = -1;
-    std::unique_ptr<std::unique_ptr<std::uint8_t[]>[]> alphaMasks;  // per sprite, lazily
-    BackgroundSlot backgrounds[kBackgroundCount];
-    std::uint8_t smoothing = 1;
-    std::uint32_t window = 0;  // the desktop's window id; 0 = none
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::int32_t bitsPerPixel = 0;
@@ -179,17 +148,11 @@ public:
     std::uint8_t texturesCreated = 0;
     double nextFrameTime = 0;
     double framePeriod = 0;
-    std::uint32_t glContext = 0;  // the desktop's GL context id; 0 = none
+    // This program's own part; never null while the renderer exists.
+    std::unique_ptr<RendererBackend> backend;
 
 private:
     void ReleaseSlotTextures();
-    // The height that turns a top-left row into a row of the buffer being read: the
-    // current target's picture while it draws through a framebuffer object, else the
-    // screen's.
-    std::int32_t ReadSurfaceHeight() const;
-    std::int32_t ReadSurfaceWidth() const;
-    // Selects the buffer that drawing lands in for glReadPixels.
-    void SelectReadBuffer() const;
 };
 
 // The rectangle fill's sizes: a negative width reaches left from x and a negative

@@ -1,10 +1,14 @@
 // What the shared input commands (platform/input_commands.h) need of the runtime's
 // one input object. Each program defines these over its own devices: the desktop
 // over its keyboard, mouse and joysticks, the handheld over the console's buttons
-// and touch screen. Without an input object every read gives the neutral answer.
+// and touch screen. The answers both give alike are written once, in
+// platform/input_object.inc. Without an input object every read gives the neutral
+// answer.
 #pragma once
 
 #include <cstdint>
+
+#include "core/runtime_state.h"
 
 namespace corvane::input {
 
@@ -42,7 +46,7 @@ PointerReading PointerReadingOf(const Mouse& m) {
 // Room for a joystick's name with its zero byte.
 inline constexpr int kJoystickNameBytes = 522;
 
-bool Present();
+inline bool Present() { return runtime.input != nullptr; }
 // Reads the keys and tests one. How the number becomes a key is the program's: the
 // desktop takes it as a 16-bit code, the handheld truncated to an unsigned integer;
 // both then use its low 8 bits.
@@ -74,7 +78,8 @@ void KeepAliveWhileWaiting();
 // Ends the program when the keys that stand for Escape are down (the desktop's
 // Escape or key code 129; the handheld's two volume buttons together).
 void EndProgramOnEscape();
-// Beyond this share of its range an axis counts as moved while waiting.
-double WaitingAxisThreshold();
+// Beyond this share of its range an axis counts as moved while waiting (the
+// desktop: 0.1, the handheld: 0.2).
+extern const double kWaitingAxisThreshold;
 
 }  // namespace corvane::input

@@ -18,7 +18,8 @@ void PrepareStartUp();
 // takes the window as the main window and gives it `title`; the handheld goes on
 // exactly when the display was made.
 bool AcceptDisplay(bool created, const char* title);
-// Makes the input object, the sound device and the 256 sound slots.
+// Makes the input object, the sound device and the 256 sound slots: one body for
+// both programs over their own classes (platform/runtime_devices.inc).
 void CreateDevices();
 // The random generator's seed: the desktop's raw millisecond clock, the handheld's
 // time of day folded to 32 bits.
@@ -55,7 +56,8 @@ void SleepFor(std::uint32_t milliseconds);
 
 // Shutdown, first step: stops the music (the handheld first prints "shutdown").
 void BeginShutdown();
-// Shutdown: releases the input object, the sound slots and the sound device.
+// Shutdown: releases the input object, the sound slots and the sound device (one
+// body, platform/runtime_devices.inc).
 void ReleaseDevices();
 // Shutdown, last step: the desktop destroys its main window; the handheld has none.
 void CloseMainWindow();

@@ -11,6 +11,7 @@
 #include "core/runtime_state.h"
 #include "gfx2d/opengl_halcyon.h"
 #include "platform/desktop/render/gl_renderer.h"
+#include "platform/desktop/render/renderer_backend.h"
 #include "platform/desktop/display_internal.h"
 #include "platform/desktop/host/host_gl.h"
 #include "platform/desktop/host/host_system.h"
@@ -141,11 +142,11 @@ std::uint8_t OpenGLHalcyon::CreateDisplay(std::int32_t w, std::int32_t h, std::i
     }
     samples = wantSamples;
 
-    window = CreateMainWindow(w, h, 0);
-    if (window == host::kNoWindow) return 0;
+    backend->window = CreateMainWindow(w, h, 0);
+    if (backend->window == host::kNoWindow) return 0;
 
     host::Rect rect;
-    host::GetWindowRect(window, rect);
+    host::GetWindowRect(backend->window, rect);
     if (bpp == 0) bpp = host::DesktopBitsPerPixel();
     if (w == 0) w = std::abs(rect.Width());
     if (h == 0) h = std::abs(rect.Height());
@@ -155,11 +156,11 @@ std::uint8_t OpenGLHalcyon::CreateDisplay(std::int32_t w, std::int32_t h, std::i
     height = h;
 
     // The window was created with the plain pixel format; one context serves every window.
-    if (glContext == host::kNoContext) glContext = host::CreateContext(window);
-    if (!host::MakeCurrent(window, glContext)) {
-        host::DeleteContext(glContext);
-        glContext = host::CreateContext(window);
-        host::MakeCurrent(window, glContext);
+    if (backend->glContext == host::kNoContext) backend->glContext = host::CreateContext(backend->window);
+    if (!host::MakeCurrent(backend->window, backend->glContext)) {
+        host::DeleteContext(backend->glContext);
+        backend->glContext = host::CreateContext(backend->window);
+        host::MakeCurrent(backend->window, backend->glContext);
     }
 
     if (samples != 0) {
@@ -168,18 +169,18 @@ std::uint8_t OpenGLHalcyon::CreateDisplay(std::int32_t w, std::int32_t h, std::i
             samples = 0;
         } else {
             DestroyDisplay();
-            window = CreateMainWindow(w, h, format);
-            if (window == host::kNoWindow) return 0;
+            backend->window = CreateMainWindow(w, h, format);
+            if (backend->window == host::kNoWindow) return 0;
             // The multisample context replaces the old one: release it, not leak it.
-            host::DeleteContext(glContext);
-            glContext = host::CreateContext(window);
-            host::MakeCurrent(window, glContext);
+            host::DeleteContext(backend->glContext);
+            backend->glContext = host::CreateContext(backend->window);
+            host::MakeCurrent(backend->window, backend->glContext);
         }
     } else {
         samples = 0;
     }
 
-    CheckSoftwareRenderer(window);
+    CheckSoftwareRenderer(backend->window);
 
     bitsPerPixel = bpp;
     height = h;
@@ -189,8 +190,8 @@ std::uint8_t OpenGLHalcyon::CreateDisplay(std::int32_t w, std::int32_t h, std::i
 
     LoadExtensionEntryPoints();
 
-    host::ShowWindow(window, host::ShowCommand::ShowNormal);
-    host::UpdateWindow(window);
+    host::ShowWindow(backend->window, host::ShowCommand::ShowNormal);
+    host::UpdateWindow(backend->window);
     SetViewport2D(0, 0, 0, 0);
     texturesCreated = 1;
     return 1;
@@ -199,12 +200,12 @@ std::uint8_t OpenGLHalcyon::CreateDisplay(std::int32_t w, std::int32_t h, std::i
 void OpenGLHalcyon::DestroyDisplay() {
     ReleaseSlotTextures();
     SetWindowedMode();
-    host::MakeCurrent(window, host::kNoContext);
+    host::MakeCurrent(backend->window, host::kNoContext);
     host::InvalidateScreen();
-    host::DestroyWindow(window);
+    host::DestroyWindow(backend->window);
     height = 0;
     width = 0;
-    window = host::kNoWindow;
+    backend->window = host::kNoWindow;
 }
 
 std::int32_t OpenGLHalcyon::SetWindowedMode() {
@@ -214,20 +215,20 @@ std::int32_t OpenGLHalcyon::SetWindowedMode() {
         host::Sleep(500);
         RestoreOtherWindowPlacements();
     }
-    host::SetWindowStyle(window, host::WindowStyle::CaptionSysMenu);
-    host::UpdateWindow(window);
+    host::SetWindowStyle(backend->window, host::WindowStyle::CaptionSysMenu);
+    host::UpdateWindow(backend->window);
     host::Rect r;
-    if (!host::GetWindowPlacement(window, r)) {
+    if (!host::GetWindowPlacement(backend->window, r)) {
         const int dx = (host::ScreenWidth() - width) / 2;
         const int dy = (host::ScreenHeight() - height) / 2;
         r = {dx, dy, dx + width, dy + height};
     }
-    host::SetWindowPos(window, r.left, r.top, width + 6 * host::BorderWidth(),
+    host::SetWindowPos(backend->window, r.left, r.top, width + 6 * host::BorderWidth(),
                        height + host::CaptionHeight() + 6 * host::BorderHeight(), false, true);
-    host::ShowWindow(window, host::ShowCommand::ShowNormal);
+    host::ShowWindow(backend->window, host::ShowCommand::ShowNormal);
     host::InvalidateScreen();
-    host::UpdateWindow(window);
-    host::BringWindowToTop(window);
+    host::UpdateWindow(backend->window);
+    host::BringWindowToTop(backend->window);
     SetViewport2D(0, 0, 0, 0);
     fullScreen = 0;
     return 1;
@@ -242,26 +243,26 @@ std::int32_t OpenGLHalcyon::SetFullScreenMode() {
         SetWindowedMode();
         return 0;
     }
-    const host::WindowHandle old = window;
+    const host::WindowHandle old = backend->window;
     const auto fps = static_cast<std::int32_t>(std::lround(1000.0 / framePeriod));
     if (!CreateDisplay(width, height, bitsPerPixel, fps, samples)) {
         // Keep the program usable: back to the desktop's mode and the old window.
         host::RestoreDisplayMode();
-        if (window != host::kNoWindow && window != old) host::DestroyWindow(window);
-        window = old;
-        host::MakeCurrent(window, glContext);
+        if (backend->window != host::kNoWindow && backend->window != old) host::DestroyWindow(backend->window);
+        backend->window = old;
+        host::MakeCurrent(backend->window, backend->glContext);
         fullScreen = 0;
         SetWindowedMode();
         return 0;
     }
     host::DestroyWindow(old);
     SetViewport2D(0, 0, 0, 0);
-    host::SetWindowStyle(window, host::WindowStyle::Popup);
-    host::ShowWindow(window, host::ShowCommand::Restore);
-    host::UpdateWindow(window);
-    host::SetForegroundWindow(window);
-    host::SetFocus(window);
-    host::SetWindowPos(window, 0, 0, width, height, true, false);
+    host::SetWindowStyle(backend->window, host::WindowStyle::Popup);
+    host::ShowWindow(backend->window, host::ShowCommand::Restore);
+    host::UpdateWindow(backend->window);
+    host::SetForegroundWindow(backend->window);
+    host::SetFocus(backend->window);
+    host::SetWindowPos(backend->window, 0, 0, width, height, true, false);
     fullScreen = 1;
     return 1;
 }
@@ -275,9 +276,9 @@ std::int32_t OpenGLHalcyon::ApplyScreenMode(std::int32_t w, std::int32_t h, std:
 
 std::int32_t OpenGLHalcyon::HideWindow() {
     if (fullScreen) host::RestoreDisplayMode();
-    host::SetWindowStyle(window, host::WindowStyle::Hidden);
-    host::ShowWindow(window, host::ShowCommand::Hide);
-    host::UpdateWindow(window);
+    host::SetWindowStyle(backend->window, host::WindowStyle::Hidden);
+    host::ShowWindow(backend->window, host::ShowCommand::Hide);
+    host::UpdateWindow(backend->window);
     fullScreen = 0;
     return 1;
 }

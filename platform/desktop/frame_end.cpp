@@ -8,6 +8,7 @@
 #include "core/runtime_state.h"
 #include "gfx2d/opengl_halcyon.h"
 #include "gfx3d/halcyon3d.h"
+#include "platform/desktop/render/renderer_backend.h"
 #include "platform/desktop/host/host_gl.h"
 #include "platform/desktop/host/host_system.h"
 #include "platform/desktop/host/host_window.h"
@@ -50,8 +51,7 @@ void WaitWhilePaused() {
 
 bool PollFrameInput() {
     InputSystem* input = runtime.input;
-    input->PollKeyboard();
-    input->mouseReread = 1;
+    input->ReadKeysAndMarkMouse();
     if (runtime.escapeEndsProgram && (input->TestKey(kKeyEscapeAlternative) || input->TestKey(kKeyEscape)))
         return true;
     return input->TestKey(kKeyLeftAlt) && input->TestKey(kKeyF4);
@@ -80,12 +80,12 @@ void FollowDisplayWindow() {
     // A full-screen switch makes a new window: everything that names the main
     // window follows it.
     OpenGLHalcyon* r = runtime.renderer;
-    runtime.mainWindow = r->window;
+    runtime.mainWindow = r->backend->window;
     if (runtime.input) {
-        runtime.input->window = r->window;
+        runtime.input->window = r->backend->window;
         runtime.input->SetPointerVisible(runtime.input->pointerVisible != 0);
     }
-    if (runtime.soundDevice) runtime.soundDevice->SetWindow(r->window);
+    if (runtime.soundDevice) runtime.soundDevice->SetWindow(r->backend->window);
 }
 
 void SleepFor(std::uint32_t milliseconds) { host::Sleep(milliseconds); }

@@ -5,6 +5,7 @@
 #include "core/runtime_state.h"
 #include "gfx2d/opengl_halcyon.h"
 #include "platform/desktop/render/gl_renderer.h"
+#include "platform/desktop/render/renderer_backend.h"
 #include "platform/desktop/host/host_gl.h"
 #include "platform/desktop/host/host_system.h"
 #include "platform/desktop/host/host_window.h"
@@ -28,13 +29,13 @@ double FrameClockNow() {
 
 std::int32_t OpenGLHalcyon::PumpMessages() {
     host::Message msg;
-    while (host::PeekMessage(window, msg, true)) host::DispatchMessage(msg);
+    while (host::PeekMessage(backend->window, msg, true)) host::DispatchMessage(msg);
     return 1;
 }
 
 double OpenGLHalcyon::PresentAndPace() {
     EndOffscreen();  // the screen's back buffer is the one presented
-    host::SwapBuffers(window);
+    host::SwapBuffers(backend->window);
     if (host::CurrentContext() != host::kNoContext) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const double start = FrameClockNow();
     double now = start;
@@ -42,7 +43,7 @@ double OpenGLHalcyon::PresentAndPace() {
     // queue is empty.
     for (;;) {
         host::Message msg;
-        if (host::PeekMessage(window, msg, true)) {
+        if (host::PeekMessage(backend->window, msg, true)) {
             host::DispatchMessage(msg);
             continue;
         }
@@ -55,10 +56,6 @@ double OpenGLHalcyon::PresentAndPace() {
         while (now > nextFrameTime) nextFrameTime += framePeriod;
     }
     return (now - start) + 1.0;
-}
-
-void OpenGLHalcyon::SetFrameRate(std::int32_t framesPerSecond) {
-    framePeriod = framesPerSecond > 0 ? static_cast<double>(1000.0f / static_cast<float>(framesPerSecond)) : 2.0;
 }
 
 std::intptr_t MainWindowProc(host::WindowHandle window, std::uint32_t message, std::uintptr_t wParam,

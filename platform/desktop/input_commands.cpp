@@ -10,6 +10,7 @@
 #include "gfx2d/opengl_halcyon.h"
 #include "platform/desktop/input_system.h"
 #include "platform/desktop/music.h"
+#include "platform/input_object.inc"
 
 namespace corvane::input {
 
@@ -17,7 +18,6 @@ namespace {
 
 constexpr std::int32_t kKeyEscape = 1;
 constexpr std::int32_t kKeyEscapeAlternative = 129;
-constexpr double kAxisActivity = 0.1;
 
 // Key codes are 16-bit: anything outside that range, or not a number, is key 0.
 std::int32_t KeyCode(double code) {
@@ -38,16 +38,12 @@ void ServiceAndPump() {
 
 }  // namespace
 
-bool Present() { return runtime.input != nullptr; }
-
 bool KeyDown(double keyCode) {
     InputSystem* in = runtime.input;
     if (!in) return false;
     in->PollKeyboard();
     return in->TestKey(KeyCode(keyCode));
 }
-
-std::uint8_t TypedCharacter() { return runtime.input ? static_cast<std::uint8_t>(runtime.input->ReadTypedChar()) : 0; }
 
 JoystickReading ReadJoystick(double joystick) {
     if (!runtime.input) return JoystickReading();
@@ -56,43 +52,17 @@ JoystickReading ReadJoystick(double joystick) {
     return JoystickReadingOf(s);
 }
 
-std::int32_t JoystickCount() { return runtime.input ? runtime.input->joystickCount : 0; }
-
-void JoystickName(char (&text)[kJoystickNameBytes], std::int32_t joystick) {
-    static_assert(kJoystickNameBytes == kJoystickNameSize);
-    text[0] = '\0';
-    if (runtime.input) runtime.input->GetJoystickName(text, joystick);
-}
-
 void PlayForce(std::int32_t joystick, float durationMs, float x, float y) {
     if (runtime.input) runtime.input->PlayForceEffect(joystick, 1, durationMs, x, y);
 }
-
-bool ReadPointer(PointerReading& out) {
-    out = PointerReading();
-    if (!runtime.input) return false;
-    MouseState m;
-    const bool ok = runtime.input->ReadMouse(m);  // a failed read leaves the record all 0
-    out = PointerReadingOf(m);
-    return ok;
-}
-
-std::int32_t* PointerX() { return runtime.input ? &runtime.input->mouseX : nullptr; }
-std::int32_t* PointerY() { return runtime.input ? &runtime.input->mouseY : nullptr; }
 
 void SetPointerVisible(bool visible) {
     if (runtime.input) runtime.input->SetPointerVisible(visible);
 }
 
-bool AnyPointerButton() { return runtime.input && runtime.input->AnyMouseButton(); }
-
-bool PollTypedKey() { return runtime.input && runtime.input->PollTypedKey(); }
-
 void KeepAliveWhileWaiting() {
     ServiceAndPump();
-    if (!runtime.input) return;
-    runtime.input->PollKeyboard();
-    runtime.input->mouseReread = 1;
+    if (runtime.input) runtime.input->ReadKeysAndMarkMouse();
 }
 
 void EndProgramOnEscape() {
@@ -100,7 +70,7 @@ void EndProgramOnEscape() {
     if (in && (in->TestKey(kKeyEscapeAlternative) || in->TestKey(kKeyEscape))) EndProgram();
 }
 
-double WaitingAxisThreshold() { return kAxisActivity; }
+const double kWaitingAxisThreshold = 0.1;
 
 }  // namespace corvane::input
 

@@ -217,13 +217,6 @@ bool InputSystem::ReadMouse(MouseState& state) {
     return true;
 }
 
-bool InputSystem::AnyMouseButton() {
-    mouseReread = 1;
-    MouseState state;
-    ReadMouse(state);
-    return state.left != 0 || state.right != 0 || state.middle != 0;
-}
-
 std::uint8_t InputSystem::ScanCodeToChar(std::int32_t code) {
     switch (code) {
         case 28:

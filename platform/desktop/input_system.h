@@ -49,7 +49,10 @@ public:
     void PollKeyboard();
     // False when the DirectInput mouse cannot be read; `state` is then all 0.
     bool ReadMouse(MouseState& state);
+    // Reads the mouse afresh: any button down (platform/input_object.inc).
     bool AnyMouseButton();
+    // Reads the keys and marks the mouse for a fresh read (platform/input_object.inc).
+    void ReadKeysAndMarkMouse();
     static std::uint8_t ScanCodeToChar(std::int32_t code);
     // The character of a newly pressed key, 0 for none; a held key is reported once.
     std::int8_t ReadTypedChar();

@@ -9,14 +9,12 @@
 #include <string>
 
 #include "core/program_steps.h"
-#include "core/runtime_devices.h"
 #include "core/runtime_error.h"
 #include "core/runtime_state.h"
 #include "platform/desktop/host/host_system.h"
 #include "platform/desktop/host/host_window.h"
 #include "platform/desktop/input_system.h"
 #include "platform/desktop/music.h"
-#include "platform/desktop/sound_device.h"
 #include "platform/program_life.h"
 #include "program/program_end.h"
 
@@ -67,10 +65,7 @@ void NotifyDebuggerBreakpoint(std::int32_t line) {
     host::ShowWindow(runtime.mainWindow, host::ShowCommand::Hide);
     host::OutputDebugString(text);
     runtime.paused = 0;
-    if (runtime.input) {
-        runtime.input->PollKeyboard();
-        runtime.input->mouseReread = 1;
-    }
+    if (runtime.input) runtime.input->ReadKeysAndMarkMouse();
 }
 
 void DebugOutput(const RuntimeString& text) {
@@ -85,8 +80,6 @@ void DebugOutput(const RuntimeString& text) {
 namespace corvane::platform {
 
 void BeginShutdown() { StopMusic(); }
-
-void ReleaseDevices() { ReleaseRuntimeDevices(runtime.input, runtime.soundDevice, runtime.soundSlots); }
 
 void CloseMainWindow() {
     if (runtime.mainWindow != host::kNoWindow) {

@@ -4,17 +4,18 @@
 #include <cstdlib>
 
 #include "core/convert.h"
-#include "core/runtime_devices.h"
 #include "core/runtime_error.h"
 #include "core/runtime_state.h"
 #include "files/text_file_io.h"
 #include "gfx2d/opengl_halcyon.h"
+#include "platform/desktop/render/renderer_backend.h"
 #include "platform/desktop/host/host_input.h"
 #include "platform/desktop/host/host_system.h"
 #include "platform/desktop/host/host_window.h"
 #include "platform/desktop/input_system.h"
 #include "platform/desktop/sound_device.h"
 #include "platform/program_life.h"
+#include "platform/runtime_devices.inc"
 #include "program/program_end.h"
 #include "program/runtime_start.h"
 
@@ -40,24 +41,22 @@ void PrepareStartUp() {
 
 bool AcceptDisplay(bool created, const char* title) {
     // Without a window nothing can run: end at once instead of running the game blind.
-    if (!created || runtime.renderer->window == host::kNoWindow) EndFailedStart();
-    runtime.mainWindow = runtime.renderer->window;
+    if (!created || runtime.renderer->backend->window == host::kNoWindow) EndFailedStart();
+    runtime.mainWindow = runtime.renderer->backend->window;
     host::SetWindowText(runtime.mainWindow, title ? title : "");
     return true;
 }
-
-void CreateDevices() { CreateRuntimeDevices(runtime.input, runtime.soundDevice, runtime.soundSlots); }
 
 // The raw clock, taken modulo 2^32 (never a saturated value).
 std::uint32_t StartUpSeed() { return static_cast<std::uint32_t>(WrapToInt32(FrameClockNow())); }
 
 void OpenDevices() {
     // A full-screen switch creates a new window: the main window follows it.
-    runtime.mainWindow = runtime.renderer->window;
+    runtime.mainWindow = runtime.renderer->backend->window;
     runtime.input->Open(runtime.mainWindow, runtime.exclusiveMouse != 0);
     runtime.soundDevice->Open(runtime.mainWindow);
-    runtime.input->window = runtime.renderer->window;
-    runtime.soundDevice->SetWindow(runtime.renderer->window);
+    runtime.input->window = runtime.renderer->backend->window;
+    runtime.soundDevice->SetWindow(runtime.renderer->backend->window);
 }
 
 RuntimeString EnterProgramFolder() {

@@ -10,6 +10,7 @@
 #include "gfx2d/commands_2d.h"
 #include "gfx2d/opengl_halcyon.h"
 #include "platform/desktop/render/gl_renderer.h"
+#include "platform/desktop/render/renderer_backend.h"
 #include "gfx3d/halcyon3d.h"
 #include "platform/desktop/host/host_system.h"
 #include "tests/support/draw_fixture.h"
@@ -120,9 +121,9 @@ TEST_F(DrawTest, SpriteCommandsConvertTheirNumbers) {
     EXPECT_EQ(renderer->ReadPixel(14, 21), kWhite);
 
     SetTextureSmoothing(0);
-    EXPECT_EQ(renderer->smoothing, 0);
+    EXPECT_EQ(renderer->backend->smoothing, 0);
     SetTextureSmoothing(kNaN);
-    EXPECT_EQ(renderer->smoothing, 1);
+    EXPECT_EQ(renderer->backend->smoothing, 1);
     SetTextureSmoothing(0);
     PutSpriteStretched(2, 50, 50, 8, 2);
     EXPECT_EQ(renderer->ReadPixel(51, 51), kRed);
@@ -243,7 +244,7 @@ TEST_F(DrawTest, BackgroundFileLogsItsProgress) {
     std::remove((host::TempPath() + "ErrorLog.txt").c_str());
     LoadBackgroundFile(RuntimeString("no such background.png"));
     EXPECT_EQ(ErrorLog(), "Loadbmp\r\nShoeboxing\r\nfailed\r\n");
-    EXPECT_EQ(renderer->backgrounds[0].tileColumns, 0);
+    EXPECT_EQ(renderer->backend->backgrounds[0].tileColumns, 0);
     EXPECT_EQ(CountOther(0, 0, 320, 240, kBlack), 0);
 
     const std::string file = TempPath("back.png");
@@ -251,7 +252,7 @@ TEST_F(DrawTest, BackgroundFileLogsItsProgress) {
     std::remove((host::TempPath() + "ErrorLog.txt").c_str());
     LoadBackgroundFile(RuntimeString(file.c_str()));
     EXPECT_EQ(ErrorLog(), "Loadbmp\r\nShoeboxing\r\nOK?\r\n");
-    EXPECT_EQ(renderer->backgrounds[0].tileColumns, 1);
+    EXPECT_EQ(renderer->backend->backgrounds[0].tileColumns, 1);
     EXPECT_EQ(renderer->ReadPixel(0, 0), kBlue);
     EXPECT_EQ(renderer->ReadPixel(319, 239), kGreen);
 
@@ -263,7 +264,7 @@ TEST_F(DrawTest, BackgroundFileLogsItsProgress) {
     EXPECT_EQ(renderer->ReadPixel(0, 0), kWhite);
 
     ClearScreenBlack();
-    EXPECT_EQ(renderer->backgrounds[0].tileColumns, 0);
+    EXPECT_EQ(renderer->backend->backgrounds[0].tileColumns, 0);
     EXPECT_EQ(renderer->ReadPixel(0, 0), kBlack);
 }
 
@@ -276,9 +277,9 @@ TEST_F(DrawTest, FadeEndsOnTheNewBackground) {
     const std::string file = TempPath("next.png");
     ASSERT_TRUE(Convert("-size 320x240 xc:blue PNG24:'" + file + "'"));
     FadeToBackgroundImage(RuntimeString(file.c_str()));
-    EXPECT_EQ(renderer->backgrounds[0].tileColumns, 1);
-    EXPECT_EQ(renderer->backgrounds[1].tileColumns, 0);
-    EXPECT_EQ(renderer->backgrounds[2].tileColumns, 0);
+    EXPECT_EQ(renderer->backend->backgrounds[0].tileColumns, 1);
+    EXPECT_EQ(renderer->backend->backgrounds[1].tileColumns, 0);
+    EXPECT_EQ(renderer->backend->backgrounds[2].tileColumns, 0);
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
     EXPECT_EQ(renderer->drawAlpha, 1.0f);
     // The frame end drew background 0 into the fresh frame.

@@ -11,6 +11,7 @@
 #include "gfx2d/commands_2d.h"
 #include "gfx2d/image_writer.h"
 #include "gfx2d/opengl_halcyon.h"
+#include "platform/desktop/render/renderer_backend.h"
 #include "tests/support/draw_fixture.h"
 #include "tests/support/image_test_support.h"
 #include "tests/support/test_support.h"
@@ -258,7 +259,7 @@ TEST_F(ImageWriterTest, TheScreenIsSavedAlsoWhileATargetIsDrawnInto) {
     FillScreen(kBlue);
     renderer->CreateOffscreen(0, 30, 64, 64);
     renderer->SelectOffscreen(0);
-    ASSERT_TRUE(renderer->DrawingIntoFramebuffer());
+    ASSERT_TRUE(DrawingIntoFramebuffer(*renderer));
     renderer->FillRectangle(0, 0, 64, 64, kWhite);
     const std::string file = TempPath("during.png");
     ASSERT_EQ(renderer->SaveScreenToFile(file.c_str()), 1);

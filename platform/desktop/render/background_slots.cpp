@@ -6,6 +6,7 @@
 
 #include "gfx2d/bmp_reader.h"
 #include "gfx2d/opengl_halcyon.h"
+#include "platform/desktop/render/renderer_backend.h"
 #include "platform/desktop/render/gl_renderer.h"
 #include "gfx2d/png_file.h"
 #include "platform/desktop/render/sprite_draw.h"
@@ -47,7 +48,7 @@ std::uint8_t OpenGLHalcyon::LoadBackground(std::int32_t n, const char* fileName)
     if (columns > kMaxTiles || rows > kMaxTiles) return 0;
 
     FreeBackground(n);
-    BackgroundSlot& b = backgrounds[n];
+    BackgroundSlot& b = backend->backgrounds[n];
     for (std::int32_t j = 0; j < rows; ++j) {
         for (std::int32_t i = 0; i < columns; ++i) {
             UploadTexture(picture, i * t, j * t, t, t, b.tileTextures[i][j], nullptr, 0, 0);
@@ -70,7 +71,7 @@ void OpenGLHalcyon::GrabBackground(std::int32_t n) {
     // Only what 8 x 8 tiles hold is grabbed.
     const std::int32_t columns = width > 0 ? std::min((width + t - 1) / t, kMaxTiles) : 0;
     const std::int32_t rows = height > 0 ? std::min((height + t - 1) / t, kMaxTiles) : 0;
-    BackgroundSlot& b = backgrounds[n];
+    BackgroundSlot& b = backend->backgrounds[n];
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
@@ -116,7 +117,7 @@ void OpenGLHalcyon::GrabBackground(std::int32_t n) {
 
 void OpenGLHalcyon::DrawBackground(std::int32_t n) {
     if (n < 0 || n >= kBackgroundCount) return;
-    const BackgroundSlot& b = backgrounds[n];
+    const BackgroundSlot& b = backend->backgrounds[n];
     if (b.tileColumns == 0) return;
     glDisable(GL_ALPHA_TEST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -154,14 +155,14 @@ void OpenGLHalcyon::DrawBackground(std::int32_t n) {
     glEnable(GL_ALPHA_TEST);
     BindTextures(-1, -1, 0, nullptr);
     // The last tile is still bound to unit 0 and takes the sprites' filtering.
-    const GLint filter = smoothing ? GL_LINEAR : GL_NEAREST;
+    const GLint filter = backend->smoothing ? GL_LINEAR : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
 }
 
 void OpenGLHalcyon::FreeBackground(std::int32_t n) {
     if (n < 0 || n >= kBackgroundCount) return;
-    BackgroundSlot& b = backgrounds[n];
+    BackgroundSlot& b = backend->backgrounds[n];
     if (texturesCreated) {
         for (auto& column : b.tileTextures)
             for (std::uint32_t& name : column)

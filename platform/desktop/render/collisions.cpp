@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gfx2d/opengl_halcyon.h"
+#include "platform/desktop/render/renderer_backend.h"
 
 namespace corvane {
 
@@ -82,12 +83,12 @@ namespace {
 bool Overlap(OpenGLHalcyon& r, std::int32_t a, std::int64_t ax, std::int64_t ay, std::int32_t b, std::int64_t bx,
              std::int64_t by, const Rect& area) {
     if (a < 0 || a >= kSpriteCount || b < 0 || b >= kSpriteCount) return false;
-    r.FetchAlphaMask(a);
-    r.FetchAlphaMask(b);
+    FetchAlphaMask(r, a);
+    FetchAlphaMask(r, b);
     // A sprite without a texture has no mask: nothing of it is opaque.
-    if (!r.alphaMasks[a] || !r.alphaMasks[b]) return false;
-    const Placed pa{&r.sprites[a], r.alphaMasks[a].get(), ax, ay};
-    const Placed pb{&r.sprites[b], r.alphaMasks[b].get(), bx, by};
+    if (!r.backend->alphaMasks[a] || !r.backend->alphaMasks[b]) return false;
+    const Placed pa{&r.sprites[a], r.backend->alphaMasks[a].get(), ax, ay};
+    const Placed pb{&r.sprites[b], r.backend->alphaMasks[b].get(), bx, by};
     return Scan(pa, pb, area);
 }
 

@@ -8,6 +8,7 @@
 
 #include "gfx2d/builtin_font.h"
 #include "gfx2d/opengl_halcyon.h"
+#include "platform/desktop/render/renderer_backend.h"
 #include "platform/desktop/render/texture_upload.h"
 
 namespace corvane {
@@ -32,7 +33,7 @@ void OpenGLHalcyon::InstallDefaultFont(std::int32_t n) {
     UploadTexture(picture, 0, 0, 0, 0, s.texture, nullptr, 0, 1);
     s.textureWidth = s.imageWidth = static_cast<std::int16_t>(picture.width);
     s.textureHeight = s.imageHeight = static_cast<std::int16_t>(picture.height);
-    alphaMasks[kFirstFontSprite + n].reset();  // the picture changed
+    backend->alphaMasks[kFirstFontSprite + n].reset();  // the picture changed
 }
 
 void OpenGLHalcyon::FontGlyphSize(std::int32_t n, std::int32_t& w, std::int32_t& h) const {
@@ -62,9 +63,9 @@ void OpenGLHalcyon::DrawText(std::int32_t n, const char* text, float x, float y,
 
     const std::size_t length = std::min(std::strlen(text), kMaxTextLength);
     const std::int32_t count = static_cast<std::int32_t>(length * 4);
-    textVertices.Reserve(count);
-    textVertices.count = count;
-    TextVertex* v = textVertices.data;
+    backend->textVertices.Reserve(count);
+    backend->textVertices.count = count;
+    TextVertex* v = backend->textVertices.data;
     for (std::size_t i = 0; i < length; ++i, v += 4) {
         const std::int32_t g = static_cast<unsigned char>(text[i]) % glyphs;
         const float uL = static_cast<float>(g & 15) * du;
@@ -75,7 +76,7 @@ void OpenGLHalcyon::DrawText(std::int32_t n, const char* text, float x, float y,
         v[3] = {X, Y, z, uL, vB + dv};
         X += cw;
     }
-    DrawTextVertices(GL_QUADS);
+    DrawTextVertices(*this, GL_QUADS);
 }
 
 }  // namespace corvane

@@ -7,6 +7,7 @@
 
 #include "gfx2d/bmp_reader.h"
 #include "gfx2d/opengl_halcyon.h"
+#include "platform/desktop/render/renderer_backend.h"
 #include "gfx2d/png_file.h"
 #include "platform/desktop/render/texture_upload.h"
 
@@ -52,9 +53,10 @@ std::uint8_t OpenGLHalcyon::LoadFontImage(std::int32_t font, const char* fileNam
     return LoadSpriteImage(kFirstFontSprite + font, fileName, static_cast<std::int32_t>(fontColourKey), 0);
 }
 
-void OpenGLHalcyon::FetchAlphaMask(std::int32_t n) {
-    if (n < 0 || n >= kSpriteCount || alphaMasks[n]) return;
-    const SpriteSlot& s = sprites[n];
+void FetchAlphaMask(OpenGLHalcyon& r, std::int32_t n) {
+    auto& masks = r.backend->alphaMasks;
+    if (n < 0 || n >= kSpriteCount || masks[n]) return;
+    const SpriteSlot& s = r.sprites[n];
     // No texture, no mask: reading texture 0 would fill the mask from whatever
     // picture that default object holds.
     if (s.texture == 0 || s.textureWidth < 1 || s.textureHeight < 1) return;
@@ -74,7 +76,7 @@ void OpenGLHalcyon::FetchAlphaMask(std::int32_t n) {
     glPixelStorei(GL_PACK_SKIP_ROWS, 0);
     glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
     if (real > 0) glGetTexImage(GL_TEXTURE_2D, 0, GL_ALPHA, GL_UNSIGNED_BYTE, mask.get());
-    alphaMasks[n] = std::move(mask);
+    masks[n] = std::move(mask);
 }
 
 }  // namespace corvane

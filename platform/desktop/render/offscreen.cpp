@@ -20,7 +20,7 @@ const FramebufferEntryPoints& Functions() {
     return entryPoints;
 }
 
-bool HoldsFramebuffer(const OffscreenTarget& t) { return t.width != 0 && t.height != 0; }
+bool HoldsFramebuffer(const TargetFramebuffer& t) { return t.width != 0 && t.height != 0; }
 
 template <typename F>
 void Fetch(F& slot, const char* name) {
@@ -52,16 +52,16 @@ void LoadFramebufferEntryPoints() {
     Fetch(e.glFramebufferRenderbufferEXT, "glFramebufferRenderbufferEXT");
 }
 
-void ReleaseFramebuffer(OffscreenTarget& t) {
+void ReleaseFramebuffer(TargetFramebuffer& t) {
     if (!HoldsFramebuffer(t)) return;
     const FramebufferEntryPoints& f = Functions();
     if (!f.glDeleteFramebuffersEXT || !f.glDeleteRenderbuffersEXT) return;
     f.glDeleteFramebuffersEXT(1, &t.framebuffer);
     f.glDeleteRenderbuffersEXT(1, &t.depthRenderbuffer);
-    t = OffscreenTarget{};
+    t = TargetFramebuffer{};
 }
 
-std::uint8_t CreateFramebuffer(OffscreenTarget& t, std::uint32_t texture, std::int32_t w, std::int32_t h) {
+std::uint8_t CreateFramebuffer(TargetFramebuffer& t, std::uint32_t texture, std::int32_t w, std::int32_t h) {
     ReleaseFramebuffer(t);
     // Without a picture to draw into, a framebuffer would swallow the drawing.
     if (texture == 0) return 0;
@@ -100,7 +100,7 @@ std::uint8_t CreateFramebuffer(OffscreenTarget& t, std::uint32_t texture, std::i
     return 1;
 }
 
-std::uint8_t AttachFramebuffer(OffscreenTarget& t, std::uint32_t texture) {
+std::uint8_t AttachFramebuffer(TargetFramebuffer& t, std::uint32_t texture) {
     const FramebufferEntryPoints& f = Functions();
     if (!HoldsFramebuffer(t) || !f.glBindFramebufferEXT || !f.glBindRenderbufferEXT ||
         !f.glFramebufferTexture2DEXT || !f.glFramebufferRenderbufferEXT)
@@ -113,7 +113,7 @@ std::uint8_t AttachFramebuffer(OffscreenTarget& t, std::uint32_t texture) {
     return 1;
 }
 
-std::uint8_t DetachFramebuffer(OffscreenTarget& t) {
+std::uint8_t DetachFramebuffer(TargetFramebuffer& t) {
     const FramebufferEntryPoints& f = Functions();
     if (!HoldsFramebuffer(t) || !f.glBindFramebufferEXT || !f.glBindRenderbufferEXT) return 0;
     f.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
@@ -121,9 +121,9 @@ std::uint8_t DetachFramebuffer(OffscreenTarget& t) {
     return 1;
 }
 
-bool OpenGLHalcyon::DrawingIntoFramebuffer() const {
-    if (currentTarget < 0 || currentTarget >= kOffscreenTargetCount) return false;
-    return HoldsFramebuffer(targets[currentTarget]) && Functions().glBindFramebufferEXT != nullptr;
+bool DrawingIntoFramebuffer(const OpenGLHalcyon& r) {
+    if (r.currentTarget < 0 || r.currentTarget >= kOffscreenTargetCount) return false;
+    return HoldsFramebuffer(r.backend->framebuffers[r.currentTarget]) && Functions().glBindFramebufferEXT != nullptr;
 }
 
 void OpenGLHalcyon::CreateOffscreen(std::int32_t t, std::int32_t s, std::int32_t w, std::int32_t h) {
@@ -149,7 +149,7 @@ void OpenGLHalcyon::CreateOffscreen(std::int32_t t, std::int32_t s, std::int32_t
     slot.imageHeight = static_cast<std::int16_t>(h);
     slot.textureWidth = static_cast<std::int16_t>(tw);
     slot.textureHeight = static_cast<std::int16_t>(th);
-    CreateFramebuffer(targets[t], slot.texture, tw, th);
+    CreateFramebuffer(backend->framebuffers[t], slot.texture, tw, th);
     targets[t].sprite = s;
 }
 
@@ -157,13 +157,13 @@ void OpenGLHalcyon::SelectOffscreen(std::int32_t t) {
     if (static_cast<std::uint32_t>(t) >= static_cast<std::uint32_t>(kOffscreenTargetCount)) return;
     if (currentTarget != -1) EndOffscreen();
     currentTarget = t;
-    OffscreenTarget& target = targets[t];
-    const std::int32_t s = target.sprite;
+    TargetFramebuffer& framebuffer = backend->framebuffers[t];
+    const std::int32_t s = targets[t].sprite;
     std::int32_t w = 0, h = 0;
     SpriteDimensions(s, w, h);
     const std::uint32_t texture = (s >= 0 && s < kSpriteCount) ? sprites[s].texture : 0;
-    if (DrawingIntoFramebuffer()) {
-        AttachFramebuffer(target, texture);
+    if (DrawingIntoFramebuffer(*this)) {
+        AttachFramebuffer(framebuffer, texture);
         SetViewport2D(0, 0, w, h);
         glViewport(0, 0, w, h);  // the framebuffer's own lower-left corner
         return;
@@ -179,10 +179,9 @@ void OpenGLHalcyon::SelectOffscreen(std::int32_t t) {
 void OpenGLHalcyon::EndOffscreen() {
     if (currentTarget >= 0 && currentTarget < kOffscreenTargetCount &&
         host::CurrentContext() != host::kNoContext) {
-        OffscreenTarget& target = targets[currentTarget];
-        const std::int32_t s = target.sprite;
-        if (DrawingIntoFramebuffer()) {
-            DetachFramebuffer(target);
+        const std::int32_t s = targets[currentTarget].sprite;
+        if (DrawingIntoFramebuffer(*this)) {
+            DetachFramebuffer(backend->framebuffers[currentTarget]);
         } else if (s >= 0 && s < kSpriteCount) {
             const SpriteSlot& slot = sprites[s];
             CaptureSprite(s, 0, 0, slot.imageWidth, slot.imageHeight);

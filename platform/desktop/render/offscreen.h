@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "gfx2d/opengl_halcyon.h"
+#include "platform/desktop/render/renderer_backend.h"
 
 namespace corvane {
 
@@ -35,12 +36,12 @@ void LoadFramebufferEntryPoints();
 // A framebuffer object of w x h with a depth renderbuffer and `texture` as its
 // colour attachment. 1 when it is complete; 0 (the target holds none, and uses the
 // copy method) when the functions are missing or the driver rejects it.
-std::uint8_t CreateFramebuffer(OffscreenTarget& target, std::uint32_t texture, std::int32_t w, std::int32_t h);
-// Deletes the target's framebuffer object; the whole record becomes zero.
-void ReleaseFramebuffer(OffscreenTarget& target);
+std::uint8_t CreateFramebuffer(TargetFramebuffer& target, std::uint32_t texture, std::int32_t w, std::int32_t h);
+// Deletes the target's framebuffer object; the record becomes zero.
+void ReleaseFramebuffer(TargetFramebuffer& target);
 // Binds the target's framebuffer with `texture` attached. 0 when it has none.
-std::uint8_t AttachFramebuffer(OffscreenTarget& target, std::uint32_t texture);
+std::uint8_t AttachFramebuffer(TargetFramebuffer& target, std::uint32_t texture);
 // Binds the window's framebuffer again. 0 when the target has none.
-std::uint8_t DetachFramebuffer(OffscreenTarget& target);
+std::uint8_t DetachFramebuffer(TargetFramebuffer& target);
 
 }  // namespace corvane

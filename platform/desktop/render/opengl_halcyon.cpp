@@ -5,6 +5,7 @@
 
 #include "core/runtime_state.h"
 #include "platform/desktop/render/offscreen.h"
+#include "platform/desktop/render/renderer_backend.h"
 
 namespace corvane {
 
@@ -18,29 +19,21 @@ void InitPolygonBuffer() {
     PolygonBuffer.initialCapacity = 512;
 }
 
-OpenGLHalcyon::OpenGLHalcyon()
-    : alphaMasks(new std::unique_ptr<std::uint8_t[]>[kSpriteCount]()) {
+OpenGLHalcyon::OpenGLHalcyon() : backend(std::make_unique<RendererBackend>()) {
     InitPerformanceClock();
     nextFrameTime = FrameClockNow();
-    smoothing = 1;
-    window = host::kNoWindow;
     drawAlpha = 0.0f;
     currentTarget = -1;
 }
 
 OpenGLHalcyon::~OpenGLHalcyon() {
     EndOffscreen();
-    for (OffscreenTarget& t : targets) ReleaseFramebuffer(t);
+    for (TargetFramebuffer& f : backend->framebuffers) ReleaseFramebuffer(f);
     DestroyDisplay();
-    if (glContext != host::kNoContext) {
-        host::DeleteContext(glContext);
-        glContext = host::kNoContext;
+    if (backend->glContext != host::kNoContext) {
+        host::DeleteContext(backend->glContext);
+        backend->glContext = host::kNoContext;
     }
-}
-
-void OpenGLHalcyon::SetColourKey(std::uint32_t colour) {
-    spriteColourKey = colour;
-    fontColourKey = colour;
 }
 
 void OpenGLHalcyon::SpriteDimensions(std::int32_t sprite, std::int32_t& w, std::int32_t& h) const {
@@ -50,15 +43,9 @@ void OpenGLHalcyon::SpriteDimensions(std::int32_t sprite, std::int32_t& w, std::
     h = sprites[sprite].imageHeight;
 }
 
-void OpenGLHalcyon::SetScreenSize(std::int32_t w, std::int32_t h) {
-    width = w;
-    height = h;
-    SetViewport2D(0, 0, 0, 0);
-}
-
 void OpenGLHalcyon::FreeSprite(std::int32_t sprite) {
     if (sprite < 0 || sprite >= kSpriteCount) return;
-    alphaMasks[sprite].reset();
+    backend->alphaMasks[sprite].reset();
     if (!sprites.Made(sprite)) return;  // never written: free already
     SpriteSlot& s = sprites[sprite];
     // Before the display exists no texture has been made: the names are 0.
@@ -72,7 +59,7 @@ void OpenGLHalcyon::FreeSprite(std::int32_t sprite) {
 // Every sprite and background texture goes; the slots become free.
 void OpenGLHalcyon::ReleaseSlotTextures() {
     for (int i = 0; i < kSpriteCount; ++i) {
-        alphaMasks[i].reset();
+        backend->alphaMasks[i].reset();
         if (!sprites.Made(i)) continue;  // never written: free already
         SpriteSlot& s = sprites[i];
         if (texturesCreated && (s.texture || s.secondTexture)) {
@@ -81,7 +68,7 @@ void OpenGLHalcyon::ReleaseSlotTextures() {
         }
         s.MakeFree();
     }
-    for (BackgroundSlot& b : backgrounds) {
+    for (BackgroundSlot& b : backend->backgrounds) {
         if (texturesCreated) {
             for (int c = 0; c < b.tileColumns && c < 8; ++c)
                 for (int r = 0; r < b.tileRows && r < 8; ++r) glDeleteTextures(1, &b.tileTextures[c][r]);
@@ -124,7 +111,7 @@ void OpenGLHalcyon::SetViewport2D(std::int32_t x, std::int32_t y, std::int32_t w
     glDisable(GL_DEPTH_TEST);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
     glHint(GL_POLYGON_SMOOTH_HINT, GL_FASTEST);
-    smoothing = 1;
+    backend->smoothing = 1;
     BindTextures(-1, -1, 0, nullptr);
 }
 
@@ -135,15 +122,15 @@ void OpenGLHalcyon::FreeAllImages() {
 
 void OpenGLHalcyon::BindTextures(std::int32_t a, std::int32_t b, std::uint32_t second, const std::uint32_t* table) {
     lastBoundSprite = a;
-    boundSpriteA = a;
-    boundSpriteB = b;
-    boundSecondTexture = second != 0 ? 1 : 0;
+    backend->boundSpriteA = a;
+    backend->boundSpriteB = b;
+    backend->boundSecondTexture = second != 0 ? 1 : 0;
     if (host::CurrentContext() == host::kNoContext) return;
     // A sprite number outside the table names no texture: drawing is untextured.
     auto textureOf = [&](std::int32_t s) -> GLuint {
         if (table != nullptr) return table[s];
         if (s < 0 || s >= kSpriteCount) return 0;
-        return boundSecondTexture ? sprites[s].secondTexture : sprites[s].texture;
+        return backend->boundSecondTexture ? sprites[s].secondTexture : sprites[s].texture;
     };
     using ActiveTexture = void (*)(GLenum);
     const auto activeTexture = reinterpret_cast<ActiveTexture>(glExtensions.glActiveTextureARB);
@@ -163,7 +150,7 @@ void OpenGLHalcyon::BindTextures(std::int32_t a, std::int32_t b, std::uint32_t s
     GLint activeUnit = 0;
     glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &activeUnit);
     const bool oneUnit = a < 0 || b < 0;
-    if (!(oneUnit && textureUnit1Off && activeUnit == GL_TEXTURE0_ARB)) {
+    if (!(oneUnit && backend->textureUnit1Off && activeUnit == GL_TEXTURE0_ARB)) {
         activeTexture(GL_TEXTURE1_ARB);
         if (!oneUnit) {
             glBindTexture(GL_TEXTURE_2D, textureOf(a));
@@ -171,7 +158,7 @@ void OpenGLHalcyon::BindTextures(std::int32_t a, std::int32_t b, std::uint32_t s
         } else {
             glDisable(GL_TEXTURE_2D);
         }
-        textureUnit1Off = oneUnit ? 1 : 0;
+        backend->textureUnit1Off = oneUnit ? 1 : 0;
         activeTexture(GL_TEXTURE0_ARB);
     }
     if (a < 0) {

@@ -12,6 +12,7 @@
 #include "gfx2d/image_writer.h"
 #include "platform/desktop/render/offscreen.h"
 #include "gfx2d/opengl_halcyon.h"
+#include "platform/desktop/render/renderer_backend.h"
 #include "platform/desktop/render/gl_renderer.h"
 #include "gfx2d/rgba_image.h"
 #include "platform/desktop/render/sprite_draw.h"
@@ -46,27 +47,31 @@ bool ReadMeets(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, s
 
 void FreeCaptureBuffer() { EmptyRgbaImage(captureBuffer); }
 
-std::int32_t OpenGLHalcyon::ReadSurfaceHeight() const {
-    if (DrawingIntoFramebuffer()) {
-        const std::int32_t s = targets[currentTarget].sprite;
-        return (s >= 0 && s < kSpriteCount) ? sprites[s].imageHeight : 0;
-    }
-    return height;
-}
-
-std::int32_t OpenGLHalcyon::ReadSurfaceWidth() const {
-    if (DrawingIntoFramebuffer()) {
-        const std::int32_t s = targets[currentTarget].sprite;
-        return (s >= 0 && s < kSpriteCount) ? sprites[s].imageWidth : 0;
-    }
-    return width;
-}
-
-void OpenGLHalcyon::SelectReadBuffer() const {
-    glReadBuffer(DrawingIntoFramebuffer() ? GL_COLOR_ATTACHMENT0_EXT : GL_BACK);
-}
-
 namespace {
+
+// The height that turns a top-left row into a row of the buffer being read: the
+// current target's picture while it draws through a framebuffer object, else the
+// screen's.
+std::int32_t ReadSurfaceHeight(const OpenGLHalcyon& r) {
+    if (DrawingIntoFramebuffer(r)) {
+        const std::int32_t s = r.targets[r.currentTarget].sprite;
+        return (s >= 0 && s < kSpriteCount) ? r.sprites[s].imageHeight : 0;
+    }
+    return r.height;
+}
+
+std::int32_t ReadSurfaceWidth(const OpenGLHalcyon& r) {
+    if (DrawingIntoFramebuffer(r)) {
+        const std::int32_t s = r.targets[r.currentTarget].sprite;
+        return (s >= 0 && s < kSpriteCount) ? r.sprites[s].imageWidth : 0;
+    }
+    return r.width;
+}
+
+// Selects the buffer that drawing lands in for glReadPixels.
+void SelectReadBuffer(const OpenGLHalcyon& r) {
+    glReadBuffer(DrawingIntoFramebuffer(r) ? GL_COLOR_ATTACHMENT0_EXT : GL_BACK);
+}
 
 // The alpha of a primitive: 0 in the colour key, else the draw alpha.
 GLubyte PrimitiveAlpha(const OpenGLHalcyon& r, std::uint32_t colour) {
@@ -127,10 +132,10 @@ void OpenGLHalcyon::FillRectangle(float x, float y, float w, float h, std::uint3
 }
 
 std::uint32_t OpenGLHalcyon::ReadPixel(std::int32_t x, std::int32_t y) {
-    const std::int64_t row = static_cast<std::int64_t>(ReadSurfaceHeight()) - 1 - y;
+    const std::int64_t row = static_cast<std::int64_t>(ReadSurfaceHeight(*this)) - 1 - y;
     // A pixel outside the buffer reads as black.
-    if (!ReadMeets(x, row, 1, 1, ReadSurfaceWidth(), ReadSurfaceHeight())) return 0;
-    SelectReadBuffer();
+    if (!ReadMeets(x, row, 1, 1, ReadSurfaceWidth(*this), ReadSurfaceHeight(*this))) return 0;
+    SelectReadBuffer(*this);
     SetPackState();
     GLubyte rgb[3] = {0, 0, 0};
     glReadPixels(x, static_cast<GLint>(row), 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
@@ -143,7 +148,7 @@ std::uint32_t OpenGLHalcyon::ProbeColourKey() {
                                 ((spriteColourKey >> 16) & 0xFF) << 8;
     // A target's picture keeps 8 bits per channel: the key is stored as it is. So it
     // is on a screen too small to hold the probe point.
-    if (DrawingIntoFramebuffer() || width < 5 || height < 5 || host::CurrentContext() == host::kNoContext)
+    if (DrawingIntoFramebuffer(*this) || width < 5 || height < 5 || host::CurrentContext() == host::kNoContext)
         return exact;
     // The probe point is screen pixel (4, 4) whatever viewport the frame set (a small
     // one would clip the plot), and blending is off (a plot in the key colour has
@@ -219,13 +224,13 @@ std::uint8_t OpenGLHalcyon::CaptureSprite(std::int32_t n, std::int32_t x, std::i
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tw, th, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     }
-    alphaMasks[n].reset();  // read again at the next pixel test
+    backend->alphaMasks[n].reset();  // read again at the next pixel test
 
     // The rectangle's lower-left corner in the buffer being read: the target's own
     // picture while one draws through a framebuffer object.
-    const std::int64_t bottom = static_cast<std::int64_t>(ReadSurfaceHeight()) - y - h;
-    const std::int64_t surfaceW = ReadSurfaceWidth(), surfaceH = ReadSurfaceHeight();
-    SelectReadBuffer();
+    const std::int64_t bottom = static_cast<std::int64_t>(ReadSurfaceHeight(*this)) - y - h;
+    const std::int64_t surfaceW = ReadSurfaceWidth(*this), surfaceH = ReadSurfaceHeight(*this);
+    SelectReadBuffer(*this);
     // Asked of the buffer being read each time: a target's picture has alpha where
     // the window may have none.
     GLint alphaBits = 0;
@@ -284,13 +289,13 @@ std::uint8_t OpenGLHalcyon::SaveScreenToFile(const char* fileName) {
     std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[bytes]());
     if (!buffer) return 0;
     // The screen is the window's back buffer, also while a target's framebuffer is bound.
-    const bool intoFramebuffer = DrawingIntoFramebuffer();
+    const bool intoFramebuffer = DrawingIntoFramebuffer(*this);
     const FramebufferEntryPoints& f = FramebufferFunctions();
     if (intoFramebuffer) f.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     glReadBuffer(GL_BACK);
     SetPackState();
     glReadPixels(0, 0, width, height, GL_BGR, GL_UNSIGNED_BYTE, buffer.get());
-    if (intoFramebuffer) f.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, targets[currentTarget].framebuffer);
+    if (intoFramebuffer) f.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, backend->framebuffers[currentTarget].framebuffer);
     return WriteImageFile(*this, fileName, buffer.get(), width, height, width);
 }
 

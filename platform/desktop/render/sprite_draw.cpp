@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "gfx2d/opengl_halcyon.h"
+#include "platform/desktop/render/renderer_backend.h"
 #include "platform/desktop/render/gl_renderer.h"
 
 namespace corvane {
@@ -52,10 +53,10 @@ void DrawTexturedQuad(const QuadCorner (&corners)[4]) {
     glEnd();
 }
 
-void OpenGLHalcyon::SetSmoothing(std::uint8_t flag) { smoothing = flag; }
+void OpenGLHalcyon::SetSmoothing(std::uint8_t flag) { backend->smoothing = flag; }
 
-void OpenGLHalcyon::ApplySmoothingFilter() {
-    const GLint filter = smoothing ? GL_LINEAR : GL_NEAREST;
+void ApplySmoothingFilter(const OpenGLHalcyon& r) {
+    const GLint filter = r.backend->smoothing ? GL_LINEAR : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
 }
@@ -68,7 +69,7 @@ void OpenGLHalcyon::DrawSpriteAt(std::int32_t n, float x, float y) {
     const float X = std::ceil(x), Y = std::ceil(y);
     const QuadCorner q[4] = {{X + w, Y, u, v}, {X, Y, 0, v}, {X, Y + h, 0, 0}, {X + w, Y + h, u, 0}};
     BindTextures(n, -1, 0, nullptr);
-    ApplySmoothingFilter();
+    ApplySmoothingFilter(*this);
     DrawTexturedQuad(q);
 }
 
@@ -80,7 +81,7 @@ void OpenGLHalcyon::DrawSpriteStretched(std::int32_t n, float x, float y, float 
     const float X = std::ceil(x), Y = std::ceil(y), W = std::ceil(w), H = std::ceil(h);
     const QuadCorner q[4] = {{X, Y + H, 0, 0}, {X + W, Y + H, u, 0}, {X + W, Y, u, v}, {X, Y, 0, v}};
     BindTextures(n, -1, 0, nullptr);
-    ApplySmoothingFilter();
+    ApplySmoothingFilter(*this);
     // A mirrored quad winds the other way, which the 2D state would cull.
     const bool mirrored = W < 0 || (H < 0 && W > 0);
     if (mirrored) glFrontFace(GL_CW);
@@ -99,7 +100,7 @@ void OpenGLHalcyon::DrawSpriteRotoZoom(std::int32_t n, float x, float y, float a
     const float hw = w * zoom * 0.5f, hh = h * zoom * 0.5f;
     const QuadCorner q[4] = {{-hw, hh, uL, vB}, {hw, hh, uR, vB}, {hw, -hh, uR, vT}, {-hw, -hh, uL, vT}};
     BindTextures(n, -1, 0, nullptr);
-    ApplySmoothingFilter();
+    ApplySmoothingFilter(*this);
     glPushMatrix();
     glTranslatef(x + static_cast<float>(iw >> 1), y + static_cast<float>(ih >> 1), 0);
     glRotatef(angle, 0, 0, -1);
@@ -124,7 +125,7 @@ void OpenGLHalcyon::DrawFrameAt(std::int32_t n, std::int32_t f, float x, float y
                              {X, Y + fh, t.uLeft, t.vBottom},
                              {X + fw, Y + fh, t.uRight, t.vBottom}};
     BindTextures(n, -1, 0, nullptr);
-    ApplySmoothingFilter();
+    ApplySmoothingFilter(*this);
     DrawTexturedQuad(q);
 }
 
@@ -145,7 +146,7 @@ void OpenGLHalcyon::DrawFrameRotoZoom(std::int32_t n, std::int32_t f, float x, f
     const QuadCorner q[4] = {corner(-hw, -hh, t.uLeft, t.vTop), corner(-hw, hh, t.uLeft, t.vBottom),
                              corner(hw, hh, t.uRight, t.vBottom), corner(hw, -hh, t.uRight, t.vTop)};
     BindTextures(n, -1, 0, nullptr);
-    ApplySmoothingFilter();
+    ApplySmoothingFilter(*this);
     DrawTexturedQuad(q);
 }
 
@@ -160,7 +161,7 @@ void OpenGLHalcyon::DrawFrameStretched(std::int32_t n, std::int32_t f, float x, 
                              {X + W + 0.1f, Y + H + 0.1f, t.uRight, t.vBottom},
                              {X + W + 0.1f, Y, t.uRight, t.vTop}};
     BindTextures(n, -1, 0, nullptr);
-    ApplySmoothingFilter();
+    ApplySmoothingFilter(*this);
     DrawTexturedQuad(q);
 }
 
@@ -202,7 +203,7 @@ void OpenGLHalcyon::DrawPolygon() {
         }
         glEnableClientState(GL_COLOR_ARRAY);
         glColorPointer(4, GL_FLOAT, stride, &v->red);
-        ApplySmoothingFilter();
+        ApplySmoothingFilter(*this);
         glDrawArrays(GL_TRIANGLE_FAN, 0, PolygonBuffer.count);
         glDisableClientState(GL_VERTEX_ARRAY);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -215,9 +216,10 @@ void OpenGLHalcyon::DrawPolygon() {
     glDisable(GL_COLOR_MATERIAL);
 }
 
-void OpenGLHalcyon::DrawTextVertices(std::uint32_t primitive) {
-    if (textVertices.count <= 0 || textVertices.data == nullptr) return;
-    const TextVertex* v = textVertices.data;
+void DrawTextVertices(OpenGLHalcyon& r, std::uint32_t primitive) {
+    const GrowArray<TextVertex>& text = r.backend->textVertices;
+    if (text.count <= 0 || text.data == nullptr) return;
+    const TextVertex* v = text.data;
     constexpr GLsizei stride = sizeof(TextVertex);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, stride, &v->x);
@@ -225,7 +227,7 @@ void OpenGLHalcyon::DrawTextVertices(std::uint32_t primitive) {
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glTexCoordPointer(2, GL_FLOAT, stride, &v->u);
     }
-    glDrawArrays(static_cast<GLenum>(primitive), 0, textVertices.count);
+    glDrawArrays(static_cast<GLenum>(primitive), 0, text.count);
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
 }

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "gfx2d/opengl_halcyon.h"
+#include "platform/desktop/render/renderer_backend.h"
 #include "gfx3d/screen_projection.h"
 #include "platform/desktop/render3d/gl3d_entry_points.h"
 
@@ -47,15 +48,15 @@ void OpenGLHalcyon::DrawBillboard(std::int32_t sprite, float x, float y, float z
     const float uR = s.textureWidth > 0 ? (static_cast<float>(s.imageWidth) - 0.5f) / s.textureWidth : 0.0f;
     const float vT = s.textureHeight > 0 ? (static_cast<float>(s.imageHeight) - 0.5f) / s.textureHeight : 0.0f;
     BindTextures(sprite, -1, 0, nullptr);
-    textVertices.Reserve(4);
-    textVertices.count = 4;
-    SetVertex(textVertices[0], p[0], 0, 0);
-    SetVertex(textVertices[1], p[1], uR, 0);
-    SetVertex(textVertices[2], p[2], uR, vT);
-    SetVertex(textVertices[3], p[3], 0, vT);
+    backend->textVertices.Reserve(4);
+    backend->textVertices.count = 4;
+    SetVertex(backend->textVertices[0], p[0], 0, 0);
+    SetVertex(backend->textVertices[1], p[1], uR, 0);
+    SetVertex(backend->textVertices[2], p[2], uR, vT);
+    SetVertex(backend->textVertices[3], p[3], 0, vT);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-    DrawTextVertices(GL_QUADS);
+    DrawTextVertices(*this, GL_QUADS);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
 }
@@ -80,8 +81,8 @@ void OpenGLHalcyon::PrintText3D(std::int32_t font, const char* text, float x, fl
         const float dv = s.textureHeight > 0 ? (static_cast<float>(s.imageHeight) / s.textureHeight) / rows : 0.0f;
         const float cell = size * static_cast<float>(s.imageWidth >> 4);
         for (int i = 0; i < 3; ++i) right[i] *= cell, up[i] *= cell;
-        textVertices.Reserve(4 * n);
-        textVertices.count = 4 * n;
+        backend->textVertices.Reserve(4 * n);
+        backend->textVertices.count = 4 * n;
         float b[3] = {x - right[0] * n / 2, y - right[1] * n / 2, z - right[2] * n / 2};
         for (std::int32_t k = 0; k < n; ++k) {
             const std::int32_t g = static_cast<unsigned char>(text[k]) % glyphs;
@@ -94,13 +95,13 @@ void OpenGLHalcyon::PrintText3D(std::int32_t font, const char* text, float x, fl
                 corner[2][i] = b[i] + right[i] + up[i];
                 corner[3][i] = b[i] + up[i];
             }
-            SetVertex(textVertices[4 * k], corner[0], uL, vB);
-            SetVertex(textVertices[4 * k + 1], corner[1], uR, vB);
-            SetVertex(textVertices[4 * k + 2], corner[2], uR, vT);
-            SetVertex(textVertices[4 * k + 3], corner[3], uL, vT);
+            SetVertex(backend->textVertices[4 * k], corner[0], uL, vB);
+            SetVertex(backend->textVertices[4 * k + 1], corner[1], uR, vB);
+            SetVertex(backend->textVertices[4 * k + 2], corner[2], uR, vT);
+            SetVertex(backend->textVertices[4 * k + 3], corner[3], uL, vT);
             for (int i = 0; i < 3; ++i) b[i] += right[i];
         }
-        if (n > 0) DrawTextVertices(GL_QUADS);
+        if (n > 0) DrawTextVertices(*this, GL_QUADS);
     } else {
         ProjectionState state;
         gl.GetIntegerv(GL_VIEWPORT, state.viewport);

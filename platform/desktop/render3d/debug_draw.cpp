@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "gfx2d/opengl_halcyon.h"
+#include "platform/desktop/render/renderer_backend.h"
 #include "gfx3d/halcyon3d.h"
 #include "gfx3d/vector3.h"
 #include "platform/desktop/render3d/gl3d_entry_points.h"
@@ -171,7 +172,7 @@ void Halcyon3D::DrawAxes(float x, float y, float z) {
     gl.Enable(GL_COLOR_MATERIAL);
     gl.Enable(GL_LINE_SMOOTH);
     // Texturing goes off only while a sprite is bound, and comes back after.
-    const bool textured = renderer != nullptr && renderer->boundSpriteA >= 0;
+    const bool textured = renderer != nullptr && renderer->backend->boundSpriteA >= 0;
     if (textured) gl.Disable(GL_TEXTURE_2D);
     if (lightsMask != 0) gl.Disable(GL_LIGHTING);
     gl.Translatef(x, y, z);

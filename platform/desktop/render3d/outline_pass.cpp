@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "gfx2d/opengl_halcyon.h"
+#include "platform/desktop/render/renderer_backend.h"
 #include "gfx3d/halcyon3d.h"
 #include "gfx3d/vector3.h"
 #include "platform/desktop/render3d/gl3d_entry_points.h"
@@ -68,7 +69,7 @@ void Halcyon3D::DrawOutline(MeshObjectX& surface, const MeshFrame& lead) {
     gl.DrawArrays(GL_TRIANGLES, 0, surface.drawBuffer.count);
     gl.DepthFunc(GL_LESS);
     gl.DisableClientState(GL_VERTEX_ARRAY);
-    renderer->BindTextures(renderer->boundSpriteA, renderer->boundSpriteB, renderer->boundSecondTexture, nullptr);
+    renderer->BindTextures(renderer->backend->boundSpriteA, renderer->backend->boundSpriteB, renderer->backend->boundSecondTexture, nullptr);
     SetCullMode(culling);
     if (gl.vertexBuffers) gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     // Lighting stays off: the next SetLight that turns a GL light on enables it again.

@@ -6,6 +6,7 @@
 
 #include "core/convert.h"
 #include "gfx2d/opengl_halcyon.h"
+#include "platform/desktop/render/renderer_backend.h"
 #include "gfx3d/halcyon3d.h"
 #include "gfx3d/vector3.h"
 #include "platform/desktop/render3d/gl3d_entry_points.h"
@@ -79,7 +80,7 @@ std::uint32_t ResolveTexture(const OpenGLHalcyon& renderer, std::int32_t number,
     if (table != nullptr) return table[number];
     if (number < 0 || number >= kSpriteCount || !renderer.sprites) return 0;
     const SpriteSlot& s = renderer.sprites[number];
-    return renderer.boundSecondTexture ? s.secondTexture : s.texture;
+    return renderer.backend->boundSecondTexture ? s.secondTexture : s.texture;
 }
 
 // The effect light's values for one vertex: the tangent-space light vector of bump
@@ -221,16 +222,16 @@ CoordinateUnits SetUpRampUnits(const Gl3dEntryPoints& gl, OpenGLHalcyon& rendere
     gl.ClientActiveTextureARB(GL_TEXTURE1_ARB);
     gl.BindTexture(GL_TEXTURE_2D, surface.rampTexture);
     gl.Enable(GL_TEXTURE_2D);
-    renderer.textureUnit1Off = 0;
+    renderer.backend->textureUnit1Off = 0;
     gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     TextureCoordinates(gl, arrays, offsetof(RenderVertex, bitangent));
     units.unit1 = true;
     gl.ActiveTextureARB(GL_TEXTURE0_ARB);
     gl.ClientActiveTextureARB(GL_TEXTURE0_ARB);
     gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    if (renderer.boundSpriteA >= 0) {
+    if (renderer.backend->boundSpriteA >= 0) {
         gl.Enable(GL_TEXTURE_2D);
-        gl.BindTexture(GL_TEXTURE_2D, ResolveTexture(renderer, renderer.boundSpriteA, textureTable));
+        gl.BindTexture(GL_TEXTURE_2D, ResolveTexture(renderer, renderer.backend->boundSpriteA, textureTable));
         TextureCoordinates(gl, arrays, offsetof(RenderVertex, u));
         units.unit0 = true;
     }
@@ -242,11 +243,11 @@ CoordinateUnits SetUpRampUnits(const Gl3dEntryPoints& gl, OpenGLHalcyon& rendere
 CoordinateUnits SetUpPlainUnits(const Gl3dEntryPoints& gl, const OpenGLHalcyon& renderer, const VertexArrays& arrays,
                                 const std::uint32_t* textureTable) {
     CoordinateUnits units;
-    if (renderer.boundSpriteA < 0) return units;
-    if (renderer.boundSpriteB >= 0 && gl.multitexture) {
+    if (renderer.backend->boundSpriteA < 0) return units;
+    if (renderer.backend->boundSpriteB >= 0 && gl.multitexture) {
         gl.ActiveTextureARB(GL_TEXTURE1_ARB);
         gl.ClientActiveTextureARB(GL_TEXTURE1_ARB);
-        gl.BindTexture(GL_TEXTURE_2D, ResolveTexture(renderer, renderer.boundSpriteB, textureTable));
+        gl.BindTexture(GL_TEXTURE_2D, ResolveTexture(renderer, renderer.backend->boundSpriteB, textureTable));
         TextureCoordinates(gl, arrays, offsetof(RenderVertex, u));
         units.unit1 = true;
     }
@@ -254,7 +255,7 @@ CoordinateUnits SetUpPlainUnits(const Gl3dEntryPoints& gl, const OpenGLHalcyon& 
         gl.ActiveTextureARB(GL_TEXTURE0_ARB);
         gl.ClientActiveTextureARB(GL_TEXTURE0_ARB);
     }
-    gl.BindTexture(GL_TEXTURE_2D, ResolveTexture(renderer, renderer.boundSpriteA, textureTable));
+    gl.BindTexture(GL_TEXTURE_2D, ResolveTexture(renderer, renderer.backend->boundSpriteA, textureTable));
     TextureCoordinates(gl, arrays, offsetof(RenderVertex, u));
     units.unit0 = true;
     return units;

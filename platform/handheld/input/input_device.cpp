@@ -8,24 +8,20 @@
 #include "core/runtime_state.h"
 #include "gfx2d/opengl_halcyon.h"
 #include "platform/handheld/input/input_system.h"
+#include "platform/input_object.inc"
 
 namespace corvane::input {
 
 namespace {
 
 constexpr std::int32_t kKeyEscape = 1;
-constexpr double kAxisActivity = 0.2;
 
 }  // namespace
-
-bool Present() { return runtime.input != nullptr; }
 
 // The code truncated to an unsigned integer; the key test takes its low 8 bits.
 bool KeyDown(double keyCode) {
     return runtime.input && runtime.input->TestKey(static_cast<std::int32_t>(TruncToUint32Low(keyCode) & 0xFF));
 }
-
-std::uint8_t TypedCharacter() { return runtime.input ? runtime.input->ReadTypedChar() : 0; }
 
 // The button word is the one joystick, whatever number is asked for.
 JoystickReading ReadJoystick(double) {
@@ -34,43 +30,17 @@ JoystickReading ReadJoystick(double) {
     return JoystickReadingOf(s);
 }
 
-std::int32_t JoystickCount() { return runtime.input ? runtime.input->GetJoystickCount() : 0; }
-
-void JoystickName(char (&text)[kJoystickNameBytes], std::int32_t joystick) {
-    static_assert(kJoystickNameBytes == kJoystickNameSize);
-    text[0] = '\0';
-    if (runtime.input) runtime.input->GetJoystickName(text, joystick);
-}
-
 // The console has no force feedback.
 void PlayForce(std::int32_t, float, float, float) {}
-
-bool ReadPointer(PointerReading& out) {
-    out = PointerReading();
-    if (!runtime.input) return false;
-    MouseState m;
-    const bool ok = runtime.input->ReadMouse(m) != 0;
-    out = PointerReadingOf(m);
-    return ok;
-}
-
-std::int32_t* PointerX() { return runtime.input ? &runtime.input->mouseX : nullptr; }
-std::int32_t* PointerY() { return runtime.input ? &runtime.input->mouseY : nullptr; }
 
 void SetPointerVisible(bool visible) {
     if (runtime.input) runtime.input->pointerVisible = visible ? 1 : 0;
 }
 
-bool AnyPointerButton() { return runtime.input && runtime.input->AnyMouseButton(); }
-
-bool PollTypedKey() { return runtime.input && runtime.input->PollTypedKey(); }
-
 // Nothing to pump on the console.
 void KeepAliveWhileWaiting() {
     if (runtime.renderer) runtime.renderer->PumpMessages();
-    if (!runtime.input) return;
-    runtime.input->PollKeyboard();
-    runtime.input->mouseReread = 1;
+    if (runtime.input) runtime.input->ReadKeysAndMarkMouse();
 }
 
 // Both volume buttons are Escape.
@@ -83,6 +53,6 @@ void EndProgramOnEscape() {
     EndProgram();
 }
 
-double WaitingAxisThreshold() { return kAxisActivity; }
+const double kWaitingAxisThreshold = 0.2;
 
 }  // namespace corvane::input

@@ -187,13 +187,6 @@ std::int32_t InputSystem::ReadMouse(MouseState& out) {
     return 1;
 }
 
-bool InputSystem::AnyMouseButton() {
-    mouseReread = 1;
-    MouseState m;
-    ReadMouse(m);
-    return m.left != 0 || m.right != 0 || m.middle != 0;
-}
-
 std::uint8_t InputSystem::ScanCodeToChar(std::int32_t code) {
     int c;
     switch (code) {

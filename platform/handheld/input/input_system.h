@@ -62,7 +62,10 @@ public:
     bool TestKey(std::int32_t code);
     // 1, or 0 when the touch screen is missing or its first read fails.
     std::int32_t ReadMouse(MouseState& out);
+    // Reads the mouse afresh: any button down (platform/input_object.inc).
     bool AnyMouseButton();
+    // Reads the keys and marks the mouse for a fresh read (platform/input_object.inc).
+    void ReadKeysAndMarkMouse();
     static std::uint8_t ScanCodeToChar(std::int32_t code);
     std::uint8_t ReadTypedChar();
     bool PollTypedKey() { return ReadTypedChar() != 0; }

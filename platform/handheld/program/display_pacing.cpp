@@ -37,10 +37,10 @@ double OpenGLHalcyon::PresentAndPace() {
     EndOffscreen();
     ConsoleDisplay& d = TheConsoleDisplay();
     d.Flip();
-    const HandheldRenderTables* t = RenderTables();
+    const RendererBackend& t = *backend;
     if (d.backBuffer != nullptr) {
-        if (t != nullptr && t->backgrounds[0].height != 0)
-            t->backgrounds[0].BlitToScreenOrigin();
+        if (t.backgrounds[0].height != 0)
+            t.backgrounds[0].BlitToScreenOrigin();
         else
             BlitterClearBackBuffer();
     }

@@ -30,8 +30,7 @@ void WaitWhilePaused() {}
 
 bool PollFrameInput() {
     InputSystem* input = runtime.input;
-    input->PollKeyboard();
-    input->mouseReread = 1;
+    input->ReadKeysAndMarkMouse();
     JoystickRecord j;
     if (runtime.escapeEndsProgram) {
         input->ReadJoystick(j);

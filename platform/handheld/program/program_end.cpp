@@ -5,12 +5,10 @@
 #include <unistd.h>
 
 #include "core/program_steps.h"
-#include "core/runtime_devices.h"
 #include "core/runtime_error.h"
 #include "core/runtime_state.h"
 #include "platform/handheld/console/console_seam.h"
 #include "platform/handheld/files/file_flush.h"
-#include "platform/handheld/input/input_system.h"
 #include "platform/handheld/program/program_folder.h"
 #include "platform/handheld/sound/sound_device.h"
 #include "platform/program_life.h"
@@ -85,8 +83,6 @@ void BeginShutdown() {
     std::fflush(stdout);
     StopMusic();
 }
-
-void ReleaseDevices() { ReleaseRuntimeDevices(runtime.input, runtime.soundDevice, runtime.soundSlots); }
 
 void CloseMainWindow() {}
 

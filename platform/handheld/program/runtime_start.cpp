@@ -2,7 +2,6 @@
 // buttons and touch screen, the program's folder through the process's own link.
 #include <cstdlib>
 
-#include "core/runtime_devices.h"
 #include "core/runtime_error.h"
 #include "core/runtime_state.h"
 #include "platform/handheld/console/console_seam.h"
@@ -10,6 +9,7 @@
 #include "platform/handheld/program/program_folder.h"
 #include "platform/handheld/sound/sound_device.h"
 #include "platform/program_life.h"
+#include "platform/runtime_devices.inc"
 #include "program/runtime_start.h"
 
 namespace corvane {
@@ -32,8 +32,6 @@ namespace corvane::platform {
 void PrepareStartUp() { std::atexit(EndProgramAtExit); }
 
 bool AcceptDisplay(bool created, const char* /*title*/) { return created; }
-
-void CreateDevices() { CreateRuntimeDevices(runtime.input, runtime.soundDevice, runtime.soundSlots); }
 
 // The time of day in milliseconds, folded to 32 bits: it differs from run to run.
 std::uint32_t StartUpSeed() {

@@ -1,10 +1,11 @@
-// What the handheld renderer keeps beside the shared renderer object: one surface
-// per sprite and background slot, the 32 glyph fonts and the clock start. The
-// tables exist while a renderer object does.
+// What the handheld renderer keeps behind the shared renderer object: one surface
+// per sprite and background slot and the 32 glyph fonts. Made by the renderer's
+// constructor, freed by its destructor.
 #pragma once
 
 #include <cstdint>
 
+#include "core/grow_array.h"
 #include "gfx2d/opengl_halcyon.h"
 #include "platform/handheld/render/font_glyph_set.h"
 #include "platform/handheld/render/rgb565_surface.h"
@@ -13,21 +14,11 @@ namespace corvane {
 
 inline constexpr int kFontCount = 32;
 
-struct HandheldRenderTables {
+struct RendererBackend {
     Rgb565Surface sprites[kSpriteCount];
     Rgb565Surface backgrounds[kBackgroundCount];
     FontGlyphSet fonts[kFontCount];
-    // Start of the renderer clock (gettimeofday seconds and microseconds); 0 until
-    // ResetRendererClock.
-    std::int32_t clockStartSeconds = 0;
-    std::int32_t clockStartMicroseconds = 0;
 };
-
-// The tables of the renderer object that exists; null while there is none.
-HandheldRenderTables* RenderTables();
-
-// The clock start := the current time of day.
-void ResetRendererClock();
 
 // The polygon sprite: the sprite bound last for polygons and frames (-1 = none).
 extern std::int32_t polygonSprite;

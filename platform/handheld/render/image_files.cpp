@@ -49,12 +49,12 @@ void PutU32(std::uint8_t* p, std::uint32_t v) {
 
 std::uint8_t OpenGLHalcyon::LoadSpriteImage(std::int32_t sprite, const char* fileName, std::int32_t colourKey,
                                             std::uint8_t) {
-    HandheldRenderTables* t = RenderTables();
-    if (t == nullptr || sprite < 0 || sprite >= kSpriteCount) return 0;
+    RendererBackend& t = *backend;
+    if (sprite < 0 || sprite >= kSpriteCount) return 0;
     FreeSprite(sprite);
     RgbaImage image;
     if (!ReadPictureFile(image, fileName, colourKey) || image.width < 1 || image.height < 1) return 0;
-    Rgb565Surface& s = t->sprites[sprite];
+    Rgb565Surface& s = t.sprites[sprite];
     s.CreateFromImage(image, static_cast<std::uint32_t>(colourKey), nullptr);
     if (s.pixels == nullptr) return 0;
     SpriteSlot& slot = sprites[sprite];
@@ -66,15 +66,15 @@ std::uint8_t OpenGLHalcyon::LoadSpriteImage(std::int32_t sprite, const char* fil
 }
 
 std::uint8_t OpenGLHalcyon::LoadFontImage(std::int32_t font, const char* fileName) {
-    HandheldRenderTables* t = RenderTables();
-    if (t == nullptr || font < 0 || font >= kFontCount) return 0;
-    return t->fonts[font].LoadFile(fileName, static_cast<std::int32_t>(fontColourKey)) ? 1 : 0;
+    RendererBackend& t = *backend;
+    if (font < 0 || font >= kFontCount) return 0;
+    return t.fonts[font].LoadFile(fileName, static_cast<std::int32_t>(fontColourKey)) ? 1 : 0;
 }
 
 std::uint8_t OpenGLHalcyon::LoadBackground(std::int32_t background, const char* fileName) {
-    HandheldRenderTables* t = RenderTables();
-    if (t == nullptr || background < 0 || background >= kBackgroundCount) return 0;
-    Rgb565Surface& b = t->backgrounds[background];
+    RendererBackend& t = *backend;
+    if (background < 0 || background >= kBackgroundCount) return 0;
+    Rgb565Surface& b = t.backgrounds[background];
     b.Release();
     RgbaImage image;
     if (!ReadPictureFile(image, fileName, -1)) return 0;
@@ -83,9 +83,9 @@ std::uint8_t OpenGLHalcyon::LoadBackground(std::int32_t background, const char* 
 }
 
 std::uint8_t OpenGLHalcyon::SaveSpriteToFile(std::int32_t sprite, const char* fileName) {
-    HandheldRenderTables* t = RenderTables();
-    if (t == nullptr || sprite < 0 || sprite >= kSpriteCount) return 0;
-    return WriteSurface(*this, t->sprites[sprite], fileName);
+    RendererBackend& t = *backend;
+    if (sprite < 0 || sprite >= kSpriteCount) return 0;
+    return WriteSurface(*this, t.sprites[sprite], fileName);
 }
 
 std::uint8_t OpenGLHalcyon::SaveScreenToFile(const char* fileName) {

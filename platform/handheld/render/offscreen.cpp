@@ -6,8 +6,8 @@
 namespace corvane {
 
 void OpenGLHalcyon::CreateOffscreen(std::int32_t target, std::int32_t sprite, std::int32_t w, std::int32_t h) {
-    HandheldRenderTables* t = RenderTables();
-    if (static_cast<std::uint32_t>(target) >= kOffscreenTargetCount || t == nullptr || sprite < 0 ||
+    RendererBackend& t = *backend;
+    if (static_cast<std::uint32_t>(target) >= kOffscreenTargetCount || sprite < 0 ||
         sprite >= kSpriteCount)
         return;
     FreeSprite(sprite);
@@ -19,7 +19,7 @@ void OpenGLHalcyon::CreateOffscreen(std::int32_t target, std::int32_t sprite, st
     RgbaImage image;
     if (!PrepareRgbaImage(image, static_cast<std::int32_t>(pw), static_cast<std::int32_t>(ph))) return;
     // Every pixel has alpha 0: the new target is transparent throughout.
-    t->sprites[sprite].CreateFromImage(image, spriteColourKey, nullptr);
+    t.sprites[sprite].CreateFromImage(image, spriteColourKey, nullptr);
     targets[target].sprite = sprite;
     SpriteSlot& slot = sprites[sprite];
     slot.textureWidth = static_cast<std::int16_t>(pw);

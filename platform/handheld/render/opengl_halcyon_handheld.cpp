@@ -1,7 +1,5 @@
 // The handheld renderer object: its life, its tables, the viewport and the
 // methods that have nothing to do on a console without windows or textures.
-#include <sys/time.h>
-
 #include <algorithm>
 #include <memory>
 
@@ -12,65 +10,30 @@
 
 namespace corvane {
 
-namespace {
-
-std::unique_ptr<HandheldRenderTables> tables;
-
-}  // namespace
-
-HandheldRenderTables* RenderTables() { return tables.get(); }
-
-void ResetRendererClock() {
-    if (!tables) return;
-    timeval now{};
-    gettimeofday(&now, nullptr);
-    tables->clockStartSeconds = static_cast<std::int32_t>(now.tv_sec);
-    tables->clockStartMicroseconds = static_cast<std::int32_t>(now.tv_usec);
-}
-
-OpenGLHalcyon::OpenGLHalcyon() {
-    textVertices.growthStep = 128;
-    textVertices.initialCapacity = 512;
-    // One renderer at a time: a second one takes the tables over afresh.
-    tables = std::make_unique<HandheldRenderTables>();
+OpenGLHalcyon::OpenGLHalcyon() : backend(std::make_unique<RendererBackend>()) {
     spriteColourKey = kDefaultColourKey;
     fontColourKey = 0;
     texturesCreated = 0;
     currentTarget = -1;
     drawAlpha = 0.0f;
-    smoothing = 0;
 }
 
 OpenGLHalcyon::~OpenGLHalcyon() {
     EndOffscreen();
     ReleaseSlotTextures();
-    tables.reset();
     sprites.reset();
-    textVertices.Clear();
 }
 
 void OpenGLHalcyon::ReleaseSlotTextures() {
     for (std::int32_t i = 0; i < kSpriteCount; ++i) FreeSprite(i);
-    if (tables)
-        for (Rgb565Surface& b : tables->backgrounds) b.Release();
-}
-
-void OpenGLHalcyon::SetColourKey(std::uint32_t colour) {
-    spriteColourKey = colour;
-    fontColourKey = colour;
+    for (Rgb565Surface& b : backend->backgrounds) b.Release();
 }
 
 void OpenGLHalcyon::SpriteDimensions(std::int32_t sprite, std::int32_t& w, std::int32_t& h) const {
     w = h = 0;
-    if (sprite < 0 || sprite >= kSpriteCount || !tables) return;
-    w = tables->sprites[sprite].width;
-    h = tables->sprites[sprite].height;
-}
-
-void OpenGLHalcyon::SetScreenSize(std::int32_t w, std::int32_t h) {
-    width = w;
-    height = h;
-    SetViewport2D(0, 0, 0, 0);
+    if (sprite < 0 || sprite >= kSpriteCount) return;
+    w = backend->sprites[sprite].width;
+    h = backend->sprites[sprite].height;
 }
 
 void OpenGLHalcyon::SetViewport2D(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
@@ -98,14 +61,14 @@ void OpenGLHalcyon::FreeSprite(std::int32_t sprite) {
     if (sprite < 0 || sprite >= kSpriteCount || !sprites) return;
     // A slot never written is free already.
     if (sprites.Made(sprite)) sprites[sprite].MakeFree();
-    if (tables) tables->sprites[sprite].Release();
+    backend->sprites[sprite].Release();
 }
 
 void OpenGLHalcyon::FreeAllImages() { ReleaseSlotTextures(); }
 
 void OpenGLHalcyon::FreeBackground(std::int32_t background) {
-    if (background < 0 || background >= kBackgroundCount || !tables) return;
-    tables->backgrounds[background].Release();
+    if (background < 0 || background >= kBackgroundCount) return;
+    backend->backgrounds[background].Release();
 }
 
 void OpenGLHalcyon::SetFrameSize(std::int32_t sprite, std::int32_t frameWidth, std::int32_t frameHeight) {
@@ -114,16 +77,8 @@ void OpenGLHalcyon::SetFrameSize(std::int32_t sprite, std::int32_t frameWidth, s
     sprites[sprite].frameHeight = static_cast<std::int16_t>(frameHeight);
 }
 
-// Nothing to do on the console: no smoothing, no alpha masks, no text quads, no
-// framebuffer objects, no window.
+// Nothing to do on the console: no smoothing, no window.
 void OpenGLHalcyon::SetSmoothing(std::uint8_t) {}
-void OpenGLHalcyon::ApplySmoothingFilter() {}
-void OpenGLHalcyon::FetchAlphaMask(std::int32_t) {}
-void OpenGLHalcyon::DrawTextVertices(std::uint32_t) {}
-bool OpenGLHalcyon::DrawingIntoFramebuffer() const { return false; }
-void OpenGLHalcyon::SelectReadBuffer() const {}
-std::int32_t OpenGLHalcyon::ReadSurfaceHeight() const { return TheConsoleDisplay().height; }
-std::int32_t OpenGLHalcyon::ReadSurfaceWidth() const { return TheConsoleDisplay().width; }
 std::int32_t OpenGLHalcyon::PumpMessages() { return 1; }
 void OpenGLHalcyon::DestroyDisplay() {}
 std::int32_t OpenGLHalcyon::HideWindow() { return 1; }
@@ -141,10 +96,6 @@ std::int32_t OpenGLHalcyon::SetWindowedMode() {
 // The console's screen never changes size; only the flag follows the request.
 std::int32_t OpenGLHalcyon::ApplyScreenMode(std::int32_t, std::int32_t, std::int32_t, std::int32_t fullScreenFlag) {
     return fullScreenFlag ? SetFullScreenMode() : SetWindowedMode();
-}
-
-void OpenGLHalcyon::SetFrameRate(std::int32_t framesPerSecond) {
-    framePeriod = framesPerSecond > 0 ? static_cast<double>(1000.0f / static_cast<float>(framesPerSecond)) : 2.0;
 }
 
 }  // namespace corvane

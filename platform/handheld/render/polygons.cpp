@@ -68,12 +68,12 @@ void DrawQuad(const FrameQuadVertex (&quad)[4]) {
 
 void OpenGLHalcyon::BindTextures(std::int32_t spriteA, std::int32_t, std::uint32_t, const std::uint32_t*) {
     polygonSprite = spriteA;
-    HandheldRenderTables* t = RenderTables();
-    if (spriteA < 0 || spriteA >= kSpriteCount || t == nullptr) {
+    RendererBackend& t = *backend;
+    if (spriteA < 0 || spriteA >= kSpriteCount) {
         BindSurfaceTexture(nullptr);
         return;
     }
-    BindSurfaceTexture(&t->sprites[spriteA]);
+    BindSurfaceTexture(&t.sprites[spriteA]);
 }
 
 void OpenGLHalcyon::BeginPolygon(std::int32_t sprite) {

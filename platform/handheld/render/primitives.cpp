@@ -49,9 +49,9 @@ std::uint32_t OpenGLHalcyon::ReadPixel(std::int32_t x, std::int32_t y) {
 
 std::uint8_t OpenGLHalcyon::CaptureSprite(std::int32_t sprite, std::int32_t x, std::int32_t y, std::int32_t w,
                                           std::int32_t h) {
-    HandheldRenderTables* t = RenderTables();
-    if (t == nullptr || sprite < 0 || sprite >= kSpriteCount) return 0;
-    Rgb565Surface& s = t->sprites[sprite];
+    RendererBackend& t = *backend;
+    if (sprite < 0 || sprite >= kSpriteCount) return 0;
+    Rgb565Surface& s = t.sprites[sprite];
     s.GrabScreen(x, y, static_cast<std::int32_t>(static_cast<std::int64_t>(x) + w),
                  static_cast<std::int32_t>(static_cast<std::int64_t>(y) + h), spriteColourKey);
     SpriteSlot& slot = sprites[sprite];
@@ -66,10 +66,10 @@ std::uint8_t OpenGLHalcyon::CaptureSprite(std::int32_t sprite, std::int32_t x, s
 }
 
 void OpenGLHalcyon::GrabBackground(std::int32_t background) {
-    HandheldRenderTables* t = RenderTables();
-    if (t == nullptr || background < 0 || background >= kBackgroundCount) return;
+    RendererBackend& t = *backend;
+    if (background < 0 || background >= kBackgroundCount) return;
     const ConsoleDisplay& d = TheConsoleDisplay();
-    t->backgrounds[background].GrabScreen(0, 0, d.width, d.height, spriteColourKey);
+    t.backgrounds[background].GrabScreen(0, 0, d.width, d.height, spriteColourKey);
 }
 
 }  // namespace corvane

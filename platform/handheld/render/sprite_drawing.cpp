@@ -12,10 +12,9 @@ namespace corvane {
 
 namespace {
 
-const Rgb565Surface* SpriteSurface(std::int32_t sprite) {
-    HandheldRenderTables* t = RenderTables();
-    if (t == nullptr || sprite < 0 || sprite >= kSpriteCount) return nullptr;
-    return &t->sprites[sprite];
+const Rgb565Surface* SpriteSurface(const RendererBackend& backend, std::int32_t sprite) {
+    if (sprite < 0 || sprite >= kSpriteCount) return nullptr;
+    return &backend.sprites[sprite];
 }
 
 // The source offset of frame n in the sprite's grid; false without a frame grid.
@@ -31,19 +30,19 @@ bool FrameOffset(const SpriteSlot& slot, std::int32_t frame, std::int32_t& ox, s
 }  // namespace
 
 void OpenGLHalcyon::DrawSpriteAt(std::int32_t sprite, float x, float y) {
-    const Rgb565Surface* s = SpriteSurface(sprite);
+    const Rgb565Surface* s = SpriteSurface(*backend, sprite);
     if (s == nullptr) return;
     s->Blit(TruncToInt32(x), TruncToInt32(y), 0, 0, s->width, s->height);
 }
 
 void OpenGLHalcyon::DrawSpriteStretched(std::int32_t sprite, float x, float y, float w, float h) {
-    const Rgb565Surface* s = SpriteSurface(sprite);
+    const Rgb565Surface* s = SpriteSurface(*backend, sprite);
     if (s == nullptr) return;
     s->BlitStretched(TruncToInt32(x), TruncToInt32(y), TruncToInt32(x + w), TruncToInt32(y + h));
 }
 
 void OpenGLHalcyon::DrawFrameAt(std::int32_t sprite, std::int32_t frame, float x, float y) {
-    const Rgb565Surface* s = SpriteSurface(sprite);
+    const Rgb565Surface* s = SpriteSurface(*backend, sprite);
     if (s == nullptr) return;
     const SpriteSlot& slot = sprites[sprite];
     std::int32_t ox = 0, oy = 0;
@@ -52,7 +51,7 @@ void OpenGLHalcyon::DrawFrameAt(std::int32_t sprite, std::int32_t frame, float x
 }
 
 void OpenGLHalcyon::DrawSpriteRotoZoom(std::int32_t sprite, float x, float y, float angle, float zoom) {
-    const Rgb565Surface* s = SpriteSurface(sprite);
+    const Rgb565Surface* s = SpriteSurface(*backend, sprite);
     if (s == nullptr || s->pixels == nullptr) return;
     Rgb565Surface turned;
     s->MakeRotated(angle, turned);
@@ -71,40 +70,40 @@ void OpenGLHalcyon::DrawSpriteRotoZoom(std::int32_t sprite, float x, float y, fl
 }
 
 void OpenGLHalcyon::DrawBackground(std::int32_t background) {
-    HandheldRenderTables* t = RenderTables();
-    if (t == nullptr || background < 0 || background >= kBackgroundCount) return;
-    const Rgb565Surface& b = t->backgrounds[background];
+    RendererBackend& t = *backend;
+    if (background < 0 || background >= kBackgroundCount) return;
+    const Rgb565Surface& b = t.backgrounds[background];
     b.Blit(0, 0, 0, 0, b.width, b.height);
 }
 
 void OpenGLHalcyon::DrawText(std::int32_t font, const char* text, float x, float y, float) {
-    HandheldRenderTables* t = RenderTables();
-    if (t == nullptr || font < 0 || font >= kFontCount) return;
-    t->fonts[font].DrawText(text, TruncToInt32(x), TruncToInt32(y));
+    RendererBackend& t = *backend;
+    if (font < 0 || font >= kFontCount) return;
+    t.fonts[font].DrawText(text, TruncToInt32(x), TruncToInt32(y));
 }
 
 void OpenGLHalcyon::InstallDefaultFont(std::int32_t font) {
-    HandheldRenderTables* t = RenderTables();
-    if (t == nullptr || font < 0 || font >= kFontCount) return;
+    RendererBackend& t = *backend;
+    if (font < 0 || font >= kFontCount) return;
     RgbaImage image;
     BuildDefaultFontImage(image);
-    t->fonts[font].Build(image);
+    t.fonts[font].Build(image);
 }
 
 void OpenGLHalcyon::FontGlyphSize(std::int32_t font, std::int32_t& w, std::int32_t& h) const {
     w = h = 0;
-    HandheldRenderTables* t = RenderTables();
-    if (t == nullptr || font < 0 || font >= kFontCount) return;
-    w = t->fonts[font].glyphWidth;
-    h = t->fonts[font].glyphHeight;
+    const RendererBackend& t = *backend;
+    if (font < 0 || font >= kFontCount) return;
+    w = t.fonts[font].glyphWidth;
+    h = t.fonts[font].glyphHeight;
 }
 
 std::uint8_t OpenGLHalcyon::PixelsOverlap(std::int32_t spriteA, std::int32_t ax, std::int32_t ay,
                                           std::int32_t spriteB, std::int32_t bx, std::int32_t by,
                                           std::int32_t left, std::int32_t top, std::int32_t right,
                                           std::int32_t bottom) {
-    const Rgb565Surface* a = SpriteSurface(spriteA);
-    const Rgb565Surface* b = SpriteSurface(spriteB);
+    const Rgb565Surface* a = SpriteSurface(*backend, spriteA);
+    const Rgb565Surface* b = SpriteSurface(*backend, spriteB);
     if (a == nullptr || b == nullptr || a->pixels == nullptr || b->pixels == nullptr) return 0;
     if (!a->hasTransparent && !b->hasTransparent) return 1;
     // A pixel outside its surface counts as transparent.
@@ -120,8 +119,8 @@ std::uint8_t OpenGLHalcyon::PixelsOverlap(std::int32_t spriteA, std::int32_t ax,
 
 std::uint8_t OpenGLHalcyon::SpritesCollide(std::int32_t spriteA, std::int32_t spriteB, std::int32_t ax,
                                            std::int32_t ay, std::int32_t bx, std::int32_t by) {
-    const Rgb565Surface* a = SpriteSurface(spriteA);
-    const Rgb565Surface* b = SpriteSurface(spriteB);
+    const Rgb565Surface* a = SpriteSurface(*backend, spriteA);
+    const Rgb565Surface* b = SpriteSurface(*backend, spriteB);
     if (a == nullptr || b == nullptr) return 0;
     const std::int32_t right = std::min(ax + a->width, bx + b->width);
     const std::int32_t left = std::max(ax, bx);
@@ -134,8 +133,8 @@ std::uint8_t OpenGLHalcyon::SpritesCollide(std::int32_t spriteA, std::int32_t sp
 std::uint8_t OpenGLHalcyon::FramesCollide(std::int32_t spriteA, std::int32_t frameA, std::int32_t ax,
                                           std::int32_t ay, std::int32_t spriteB, std::int32_t frameB,
                                           std::int32_t bx, std::int32_t by) {
-    const Rgb565Surface* a = SpriteSurface(spriteA);
-    const Rgb565Surface* b = SpriteSurface(spriteB);
+    const Rgb565Surface* a = SpriteSurface(*backend, spriteA);
+    const Rgb565Surface* b = SpriteSurface(*backend, spriteB);
     if (a == nullptr || b == nullptr) return 0;
     // Each frame's rectangle: its grid cell, or the whole picture without a grid.
     auto frameRect = [&](std::int32_t sprite, const Rgb565Surface& s, std::int32_t frame, std::int32_t& ox,

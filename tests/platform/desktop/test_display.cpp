@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/runtime_error.h"
+#include "platform/desktop/render/renderer_backend.h"
 #include "platform/desktop/display_internal.h"
 #include "platform/desktop/render/gl_renderer.h"
 #include "platform/desktop/host/host_gl.h"
@@ -40,9 +41,9 @@ TEST(ExtensionSearch, MatchesWholeWordsOnly) {
 
 TEST_F(DisplayTest, CreatesWindowAndContextOfTheAskedSize) {
     ASSERT_EQ(renderer->CreateDisplay(320, 240, 0, 60, 0), 1);
-    EXPECT_TRUE(host::IsWindow(renderer->window));
-    EXPECT_TRUE(host::IsWindowVisible(renderer->window));
-    EXPECT_NE(renderer->glContext, host::kNoContext);
+    EXPECT_TRUE(host::IsWindow(renderer->backend->window));
+    EXPECT_TRUE(host::IsWindowVisible(renderer->backend->window));
+    EXPECT_NE(renderer->backend->glContext, host::kNoContext);
     EXPECT_EQ(renderer->width, 320);
     EXPECT_EQ(renderer->height, 240);
     EXPECT_EQ(renderer->bitsPerPixel, host::DesktopBitsPerPixel());
@@ -50,7 +51,7 @@ TEST_F(DisplayTest, CreatesWindowAndContextOfTheAskedSize) {
     EXPECT_EQ(renderer->samples, 0);
     EXPECT_EQ(renderer->texturesCreated, 1);
     host::Rect r;
-    ASSERT_TRUE(host::GetWindowRect(renderer->window, r));
+    ASSERT_TRUE(host::GetWindowRect(renderer->backend->window, r));
     EXPECT_EQ(r.Width(), 320);
     EXPECT_EQ(r.Height(), 240);
     // Centred on the screen.
@@ -66,7 +67,7 @@ TEST_F(DisplayTest, CreatesWindowAndContextOfTheAskedSize) {
 TEST_F(DisplayTest, ZeroSizeTakesTheCreatedWindowsRectangle) {
     ASSERT_EQ(renderer->CreateDisplay(0, 0, 0, 60, 0), 1);
     host::Rect r;
-    ASSERT_TRUE(host::GetWindowRect(renderer->window, r));
+    ASSERT_TRUE(host::GetWindowRect(renderer->backend->window, r));
     EXPECT_EQ(renderer->width, r.Width());
     EXPECT_EQ(renderer->height, r.Height());
     EXPECT_GT(renderer->width, 0);
@@ -106,7 +107,7 @@ TEST_F(DisplayTest, MultisampleRequestHalvesUntilNothingIsLeft) {
             EXPECT_EQ(host::MultisampleRequestLog(), c.tries);
         }
         EXPECT_EQ(renderer->samples, 0);
-        EXPECT_TRUE(host::IsWindow(renderer->window));
+        EXPECT_TRUE(host::IsWindow(renderer->backend->window));
         renderer->DestroyDisplay();
     }
 }
@@ -123,13 +124,13 @@ TEST_F(DisplayTest, NoMultisampleExtensionMeansNoRequestAndNoRecreation) {
 
 TEST_F(DisplayTest, MultisampleFormatRecreatesWindowAndReplacesTheContext) {
     ASSERT_EQ(renderer->CreateDisplay(320, 240, 0, 60, 0), 1);
-    const host::GlContext plain = renderer->glContext;
+    const host::GlContext plain = renderer->backend->glContext;
     renderer->DestroyDisplay();
     host::MultisampleRequestLog().clear();
     ASSERT_EQ(renderer->CreateDisplay(320, 240, 0, 60, 4), 1);
     if (renderer->samples == 0) GTEST_SKIP() << "this display offers no multisample format";
     EXPECT_EQ(host::MultisampleRequestLog().front(), 4);
-    EXPECT_NE(renderer->glContext, plain);
+    EXPECT_NE(renderer->backend->glContext, plain);
     EXPECT_EQ(host::WindowCount(), 1);  // the plain window went
     GLint buffers = 0;
     glGetIntegerv(GL_SAMPLE_BUFFERS, &buffers);
@@ -161,7 +162,7 @@ TEST_F(DisplayTest, SoftwareRendererIsReportedOncePerProcess) {
 TEST_F(DisplayTest, FullScreenRecreatesTheWindowAsTopmostPopupAndBack) {
     ASSERT_EQ(renderer->CreateDisplay(320, 240, 0, 60, 0), 1);
     renderer->SetWindowedMode();
-    const host::WindowHandle windowed = renderer->window;
+    const host::WindowHandle windowed = renderer->backend->window;
     EXPECT_EQ(host::GetWindowStyle(windowed), host::WindowStyle::CaptionSysMenu);
 
     GLuint texture = 0;
@@ -170,10 +171,10 @@ TEST_F(DisplayTest, FullScreenRecreatesTheWindowAsTopmostPopupAndBack) {
 
     ASSERT_EQ(renderer->SetFullScreenMode(), 1);
     EXPECT_EQ(renderer->fullScreen, 1);
-    EXPECT_NE(renderer->window, windowed);
+    EXPECT_NE(renderer->backend->window, windowed);
     EXPECT_FALSE(host::IsWindow(windowed));
-    EXPECT_EQ(host::GetWindowStyle(renderer->window), host::WindowStyle::Popup);
-    EXPECT_TRUE(host::IsTopmost(renderer->window));
+    EXPECT_EQ(host::GetWindowStyle(renderer->backend->window), host::WindowStyle::Popup);
+    EXPECT_TRUE(host::IsTopmost(renderer->backend->window));
     EXPECT_TRUE(host::DisplayModeChanged());
     // The context survived the new window, and with it the textures.
     EXPECT_EQ(glIsTexture(texture), GL_TRUE);
@@ -181,18 +182,18 @@ TEST_F(DisplayTest, FullScreenRecreatesTheWindowAsTopmostPopupAndBack) {
     ASSERT_EQ(renderer->SetWindowedMode(), 1);
     EXPECT_EQ(renderer->fullScreen, 0);
     EXPECT_FALSE(host::DisplayModeChanged());
-    EXPECT_FALSE(host::IsTopmost(renderer->window));
-    EXPECT_EQ(host::GetWindowStyle(renderer->window), host::WindowStyle::CaptionSysMenu);
+    EXPECT_FALSE(host::IsTopmost(renderer->backend->window));
+    EXPECT_EQ(host::GetWindowStyle(renderer->backend->window), host::WindowStyle::CaptionSysMenu);
 }
 
 TEST_F(DisplayTest, RefusedFullScreenFallsBackToAWindowAndLogs) {
     ASSERT_EQ(renderer->CreateDisplay(320, 240, 0, 60, 0), 1);
     host::Faults().displayModeRefused = true;
-    const host::WindowHandle before = renderer->window;
+    const host::WindowHandle before = renderer->backend->window;
     EXPECT_EQ(renderer->SetFullScreenMode(), 0);
-    EXPECT_EQ(renderer->window, before);
+    EXPECT_EQ(renderer->backend->window, before);
     EXPECT_EQ(renderer->fullScreen, 0);
-    EXPECT_EQ(host::GetWindowStyle(renderer->window), host::WindowStyle::CaptionSysMenu);
+    EXPECT_EQ(host::GetWindowStyle(renderer->backend->window), host::WindowStyle::CaptionSysMenu);
     const std::string log = glintmaze_test::ReadFile(host::TempPath() + "ErrorLog.txt");
     EXPECT_NE(log.find("No Fullscreen Mode available\r\n"), std::string::npos);
 }
@@ -207,14 +208,14 @@ TEST_F(DisplayTest, RefusedDepthRetriesAtTheDesktopsDepth) {
 
 TEST_F(DisplayTest, FailedRecreationKeepsTheOldWindowInWindowedMode) {
     ASSERT_EQ(renderer->CreateDisplay(320, 240, 0, 60, 0), 1);
-    const host::WindowHandle old = renderer->window;
+    const host::WindowHandle old = renderer->backend->window;
     host::Faults().noWindow = true;
     EXPECT_EQ(renderer->SetFullScreenMode(), 0);
-    EXPECT_EQ(renderer->window, old);
+    EXPECT_EQ(renderer->backend->window, old);
     EXPECT_TRUE(host::IsWindow(old));
     EXPECT_EQ(renderer->fullScreen, 0);
     EXPECT_FALSE(host::DisplayModeChanged());
-    EXPECT_EQ(host::CurrentContext(), renderer->glContext);
+    EXPECT_EQ(host::CurrentContext(), renderer->backend->glContext);
     EXPECT_EQ(host::GetWindowStyle(old), host::WindowStyle::CaptionSysMenu);
 }
 
@@ -229,7 +230,7 @@ TEST_F(DisplayTest, ApplyScreenModeKeepsStoredValuesForZeros) {
     EXPECT_EQ(renderer->width, 400);
     EXPECT_EQ(renderer->fullScreen, 1);
     host::Rect r;
-    ASSERT_TRUE(host::GetWindowRect(renderer->window, r));
+    ASSERT_TRUE(host::GetWindowRect(renderer->backend->window, r));
     EXPECT_EQ(r.left, 0);
     EXPECT_EQ(r.top, 0);
     EXPECT_EQ(r.Width(), 400);
@@ -239,15 +240,15 @@ TEST_F(DisplayTest, ApplyScreenModeKeepsStoredValuesForZeros) {
 TEST_F(DisplayTest, HideWindowLeavesFullScreen) {
     ASSERT_EQ(renderer->CreateDisplay(320, 240, 0, 60, 0), 1);
     EXPECT_EQ(renderer->HideWindow(), 1);
-    EXPECT_FALSE(host::IsWindowVisible(renderer->window));
-    EXPECT_EQ(host::GetWindowStyle(renderer->window), host::WindowStyle::Hidden);
+    EXPECT_FALSE(host::IsWindowVisible(renderer->backend->window));
+    EXPECT_EQ(host::GetWindowStyle(renderer->backend->window), host::WindowStyle::Hidden);
     EXPECT_FALSE(host::DisplayModeChanged());
     ASSERT_EQ(renderer->SetFullScreenMode(), 1);
     EXPECT_EQ(renderer->HideWindow(), 1);
     EXPECT_EQ(renderer->fullScreen, 0);
     EXPECT_FALSE(host::DisplayModeChanged());
     renderer->SetWindowedMode();
-    EXPECT_TRUE(host::IsWindowVisible(renderer->window));
+    EXPECT_TRUE(host::IsWindowVisible(renderer->backend->window));
 }
 
 TEST_F(DisplayTest, DestroyDisplayFreesEverySlotButKeepsTheContext) {
@@ -258,16 +259,16 @@ TEST_F(DisplayTest, DestroyDisplayFreesEverySlotButKeepsTheContext) {
     renderer->sprites[7].textureWidth = 64;
     renderer->sprites[7].imageWidth = 50;
     renderer->sprites[7].frameWidth = 10;
-    const host::GlContext context = renderer->glContext;
+    const host::GlContext context = renderer->backend->glContext;
     renderer->DestroyDisplay();
-    EXPECT_EQ(renderer->window, host::kNoWindow);
+    EXPECT_EQ(renderer->backend->window, host::kNoWindow);
     EXPECT_EQ(renderer->width, 0);
     EXPECT_EQ(renderer->sprites[7].texture, 0u);
     EXPECT_EQ(renderer->sprites[7].textureWidth, -1);
     EXPECT_EQ(renderer->sprites[7].imageWidth, 0);
-    EXPECT_EQ(renderer->glContext, context);
+    EXPECT_EQ(renderer->backend->glContext, context);
     ASSERT_EQ(renderer->CreateDisplay(320, 240, 0, 60, 0), 1);
-    EXPECT_EQ(renderer->glContext, context);
+    EXPECT_EQ(renderer->backend->glContext, context);
     EXPECT_EQ(glIsTexture(texture), GL_FALSE);  // it was deleted, not leaked
 }
 
@@ -275,7 +276,7 @@ TEST_F(DisplayTest, WindowClassRefusedFailsCreation) {
     host::Faults().noWindowClass = true;
     if (host::IsWindowClassRegistered("Corvane")) GTEST_SKIP() << "class already registered in this process";
     EXPECT_EQ(renderer->CreateDisplay(320, 240, 0, 60, 0), 0);
-    EXPECT_EQ(renderer->window, host::kNoWindow);
+    EXPECT_EQ(renderer->backend->window, host::kNoWindow);
     host::Faults().noWindowClass = false;
     EXPECT_EQ(renderer->CreateDisplay(320, 240, 0, 60, 0), 1);  // tried again next time
 }

@@ -9,6 +9,7 @@
 
 #include "core/runtime_state.h"
 #include "files/file_requester.h"
+#include "platform/desktop/render/renderer_backend.h"
 #include "platform/desktop/host/host_window.h"
 #include "tests/platform/desktop/display_fixture.h"
 #include "tests/support/test_support.h"
@@ -39,8 +40,8 @@ protected:
 
 TEST_F(FileRequesterWindow, TheWindowHidesWhileTheDialogIsOpenAndComesBack) {
     const std::string title = "RequesterProbe" + std::to_string(::getpid());
-    host::SetWindowText(renderer->window, title);
-    ASSERT_TRUE(host::IsWindowVisible(renderer->window));
+    host::SetWindowText(renderer->backend->window, title);
+    ASSERT_TRUE(host::IsWindowVisible(renderer->backend->window));
 
     // A stand-in zenity looks for the game window on the display while it is "open".
     const std::string bin = glintmaze_test::TempDir() + "bin";
@@ -55,14 +56,14 @@ TEST_F(FileRequesterWindow, TheWindowHidesWhileTheDialogIsOpenAndComesBack) {
     EXPECT_STREQ(ShowFileRequester(1, "Levels|*.dat").CStr(), "/levels/one.dat");
     ASSERT_TRUE(glintmaze_test::FileExists(seen));
     EXPECT_EQ(glintmaze_test::ReadFile(seen), "");  // no visible window of that name
-    EXPECT_TRUE(host::IsWindowVisible(renderer->window));
+    EXPECT_TRUE(host::IsWindowVisible(renderer->backend->window));
     EXPECT_EQ(renderer->fullScreen, 0);
 }
 
 TEST_F(FileRequesterWindow, ACancelledDialogAlsoRestoresTheWindow) {
     ::unsetenv("GLINTMAZE_DIALOG_ANSWER");
     EXPECT_STREQ(ShowFileRequester(0, "").CStr(), "NO_FILE");
-    EXPECT_TRUE(host::IsWindowVisible(renderer->window));
+    EXPECT_TRUE(host::IsWindowVisible(renderer->backend->window));
     EXPECT_EQ(renderer->fullScreen, 0);
 }
 

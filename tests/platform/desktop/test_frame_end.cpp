@@ -18,6 +18,7 @@
 #include "gfx2d/opengl_halcyon.h"
 #include "gfx2d/renderer_lifetime.h"
 #include "gfx3d/halcyon3d.h"
+#include "platform/desktop/render/renderer_backend.h"
 #include "platform/desktop/host/host_faults.h"
 #include "platform/desktop/host/host_input.h"
 #include "platform/desktop/host/host_system.h"
@@ -176,7 +177,7 @@ TEST_F(FrameEndTest, EachFrameStartsFromTheSameDrawingStateWithBackgroundZero) {
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
     r.GrabBackground(0);
-    ASSERT_NE(r.backgrounds[0].tileColumns, 0);
+    ASSERT_NE(r.backend->backgrounds[0].tileColumns, 0);
     // What the frame drew.
     glClearColor(0, 1, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -185,7 +186,7 @@ TEST_F(FrameEndTest, EachFrameStartsFromTheSameDrawingStateWithBackgroundZero) {
     r.drawAlpha = 0.25f;
     glColor4f(0.2f, 0.3f, 0.4f, 0.5f);
     r.SetViewport2D(10, 20, 100, 50);
-    r.smoothing = 0;
+    r.backend->smoothing = 0;
     UseMipmappedTextures3D(1);
 
     EndFrame();
@@ -199,7 +200,7 @@ TEST_F(FrameEndTest, EachFrameStartsFromTheSameDrawingStateWithBackgroundZero) {
     glGetIntegerv(GL_VIEWPORT, v);
     EXPECT_EQ(v[2], 320);
     EXPECT_EQ(v[3], 240);
-    EXPECT_EQ(r.smoothing, 1);
+    EXPECT_EQ(r.backend->smoothing, 1);
     EXPECT_EQ(useMipmappedTextures3D, 0);
     EXPECT_EQ(lastBoundSprite, -1);
     // The fresh back buffer holds background 0 and nothing of the frame before (GL
@@ -284,21 +285,21 @@ TEST_F(FrameEndTest, FullScreenAndBackMovesTheMainWindowAndSettlesFiveFrames) {
     EXPECT_EQ(runtime.screenHeight, 240);
     EXPECT_EQ(runtime.fullScreenMode, 1);
     EXPECT_EQ(IsFullScreen(), 1.0);
-    EXPECT_NE(r.window, startWindow);
+    EXPECT_NE(r.backend->window, startWindow);
     EXPECT_FALSE(host::IsWindow(startWindow));
-    EXPECT_EQ(runtime.mainWindow, r.window);
-    EXPECT_EQ(runtime.input->window, r.window);
+    EXPECT_EQ(runtime.mainWindow, r.backend->window);
+    EXPECT_EQ(runtime.input->window, r.backend->window);
     ASSERT_NE(runtime.input->mouse, nullptr);
-    EXPECT_EQ(runtime.input->mouse->CooperativeWindow(), r.window);
+    EXPECT_EQ(runtime.input->mouse->CooperativeWindow(), r.backend->window);
     EXPECT_GE(r.nextFrameTime - start, 4 * r.framePeriod);
 
     // Back to a window: the same window goes on; five frames again.
-    const host::WindowHandle full = r.window;
+    const host::WindowHandle full = r.backend->window;
     start = FrameClockNow();
     SetScreenMode(320, 240, 0.5);
     EXPECT_EQ(runtime.fullScreenMode, 0);
     EXPECT_EQ(IsFullScreen(), 0.0);
-    EXPECT_EQ(r.window, full);
+    EXPECT_EQ(r.backend->window, full);
     EXPECT_EQ(runtime.mainWindow, full);
     EXPECT_GE(r.nextFrameTime - start, 4 * r.framePeriod);
 
@@ -314,7 +315,7 @@ TEST_F(FrameEndTest, RefusedFullScreenFallsBackToTheWindow) {
     SetScreenMode(320, 240, 1);
     EXPECT_EQ(IsFullScreen(), 0.0);
     EXPECT_EQ(runtime.mainWindow, start);
-    EXPECT_EQ(runtime.renderer->window, start);
+    EXPECT_EQ(runtime.renderer->backend->window, start);
     EXPECT_NE(ErrorLog().find("No Fullscreen Mode available\r\n"), std::string::npos);
 }
 
@@ -343,7 +344,7 @@ TEST_F(FrameEndTest, ClosingThePausedWindowEndsTheProgram) {
 
 TEST_F(FrameEndTest, StartUpOpensTheInputForTheMainWindowWithTheProjectPointerMode) {
     InputSystem& input = *runtime.input;
-    EXPECT_EQ(input.window, runtime.renderer->window);
+    EXPECT_EQ(input.window, runtime.renderer->backend->window);
     ASSERT_NE(input.mouse, nullptr);
     EXPECT_EQ(input.mouse->CooperativeWindow(), runtime.mainWindow);
     EXPECT_EQ(input.mouseCooperativeLevel, 5);

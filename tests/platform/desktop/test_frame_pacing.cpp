@@ -6,6 +6,7 @@
 
 #include "core/runtime_error.h"
 #include "core/runtime_state.h"
+#include "platform/desktop/render/renderer_backend.h"
 #include "platform/desktop/render/gl_renderer.h"
 #include "platform/desktop/host/host_system.h"
 #include "platform/desktop/host/host_window.h"
@@ -22,7 +23,7 @@ protected:
     void SetUp() override {
         DisplayTest::SetUp();
         ASSERT_EQ(renderer->CreateDisplay(320, 240, 0, 60, 0), 1);
-        runtime.mainWindow = renderer->window;
+        runtime.mainWindow = renderer->backend->window;
         runtime.title = "Glintmaze";
         runtime.running = 1;
         runtime.debugRun = 0;
@@ -86,12 +87,12 @@ TEST_F(FramePacingTest, PumpDispatchesOnlyItsOwnWindowsMessages) {
         host::CreateWindow("Corvane", "other", host::WindowStyle::Caption, 0, 0, 10, 10, 0);
     ASSERT_NE(other, host::kNoWindow);
     constexpr std::uintptr_t kMarker = 0x5A5A;
-    host::PostMessage(renderer->window, host::kMsgEraseBackground, kMarker, 0);
+    host::PostMessage(renderer->backend->window, host::kMsgEraseBackground, kMarker, 0);
     // Dispatching this one would end the test program.
     host::PostMessage(other, host::kMsgClose, kMarker, 0);
     EXPECT_EQ(renderer->PumpMessages(), 1);
     host::Message m;
-    while (host::PeekMessage(renderer->window, m, true)) EXPECT_NE(m.wParam, kMarker);
+    while (host::PeekMessage(renderer->backend->window, m, true)) EXPECT_NE(m.wParam, kMarker);
     bool otherStillQueued = false;
     while (host::PeekMessage(other, m, true)) otherStillQueued |= m.message == host::kMsgClose && m.wParam == kMarker;
     EXPECT_TRUE(otherStillQueued);
@@ -112,7 +113,7 @@ TEST_F(FramePacingTest, DeactivationPausesAndRetitlesUntilActivation) {
         {host::kActivateInactive | (1u << 16), 1, "Glintmaze <pause>"},  // minimised flag in the high word
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(MainWindowProc(renderer->window, host::kMsgActivate, c.wParam, 0), 0);
+        EXPECT_EQ(MainWindowProc(renderer->backend->window, host::kMsgActivate, c.wParam, 0), 0);
         EXPECT_EQ(runtime.paused, c.paused);
         EXPECT_EQ(host::GetWindowText(runtime.mainWindow), c.title);
     }
@@ -121,19 +122,19 @@ TEST_F(FramePacingTest, DeactivationPausesAndRetitlesUntilActivation) {
 TEST_F(FramePacingTest, NoPauseInADebugRunOrBeforeTheRuntimeRuns) {
     host::SetWindowText(runtime.mainWindow, "Glintmaze");
     runtime.debugRun = 1;
-    MainWindowProc(renderer->window, host::kMsgActivate, host::kActivateInactive, 0);
+    MainWindowProc(renderer->backend->window, host::kMsgActivate, host::kActivateInactive, 0);
     EXPECT_EQ(runtime.paused, 0);
     runtime.debugRun = 0;
     runtime.running = 0;
-    MainWindowProc(renderer->window, host::kMsgActivate, host::kActivateInactive, 0);
+    MainWindowProc(renderer->backend->window, host::kMsgActivate, host::kActivateInactive, 0);
     EXPECT_EQ(runtime.paused, 0);
     EXPECT_EQ(host::GetWindowText(runtime.mainWindow), "Glintmaze");
 }
 
 TEST_F(FramePacingTest, BackgroundIsNeverErasedAndScreenSaverIsSwallowed) {
-    EXPECT_EQ(MainWindowProc(renderer->window, host::kMsgEraseBackground, 0, 0), 1);
-    EXPECT_EQ(MainWindowProc(renderer->window, host::kMsgSysCommand, host::kSysCommandScreenSave, 0), 0);
-    EXPECT_EQ(MainWindowProc(renderer->window, host::kMsgSysCommand, host::kSysCommandMonitorPower | 0x2, 0), 0);
+    EXPECT_EQ(MainWindowProc(renderer->backend->window, host::kMsgEraseBackground, 0, 0), 1);
+    EXPECT_EQ(MainWindowProc(renderer->backend->window, host::kMsgSysCommand, host::kSysCommandScreenSave, 0), 0);
+    EXPECT_EQ(MainWindowProc(renderer->backend->window, host::kMsgSysCommand, host::kSysCommandMonitorPower | 0x2, 0), 0);
 }
 
 // Both ways of closing the window end the program normally, through the program end.
@@ -148,7 +149,7 @@ TEST_F(FramePacingTest, CloseRequestsEndTheProgram) {
         EXPECT_EXIT(
             {
                 runtime.debugRun = 1;
-                host::PostMessage(renderer->window, c.message, c.wParam, 0);
+                host::PostMessage(renderer->backend->window, c.message, c.wParam, 0);
                 renderer->PumpMessages();
                 std::abort();  // not reached
             },

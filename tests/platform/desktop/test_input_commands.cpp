@@ -18,6 +18,7 @@
 #include "core/runtime_error.h"
 #include "core/runtime_state.h"
 #include "gfx2d/opengl_halcyon.h"
+#include "platform/desktop/render/renderer_backend.h"
 #include "platform/desktop/host/host_faults.h"
 #include "platform/desktop/host/host_input.h"
 #include "platform/desktop/host/host_joystick.h"
@@ -465,12 +466,12 @@ TEST_F(InputCommandsTest, ReadLineInputAppendsTypedCharactersUntilReturn) {
     }
     EXPECT_EQ(std::string(text.CStr()), "All \xF6X");
     // Its background slot is given back.
-    EXPECT_EQ(runtime.renderer->backgrounds[3].tileColumns, 0);
+    EXPECT_EQ(runtime.renderer->backend->backgrounds[3].tileColumns, 0);
 }
 
 TEST_F(InputCommandsTest, BackspaceRemovesTheLastCharacterAndStopsAtAnEmptyText) {
     runtime.renderer->GrabBackground(3);  // a slot the program used before is overwritten
-    ASSERT_NE(runtime.renderer->backgrounds[3].tileColumns, 0);
+    ASSERT_NE(runtime.renderer->backend->backgrounds[3].tileColumns, 0);
     Steps steps;
     for (int i = 0; i < 3; ++i) FrameKeyScript::Type(steps, SDL_SCANCODE_BACKSPACE);
     FrameKeyScript::Type(steps, SDL_SCANCODE_RETURN);
@@ -481,7 +482,7 @@ TEST_F(InputCommandsTest, BackspaceRemovesTheLastCharacterAndStopsAtAnEmptyText)
     }
     EXPECT_EQ(std::string(text.CStr()), "");
     EXPECT_EQ(text.Length(), 0u);
-    EXPECT_EQ(runtime.renderer->backgrounds[3].tileColumns, 0);
+    EXPECT_EQ(runtime.renderer->backend->backgrounds[3].tileColumns, 0);
 }
 
 TEST_F(InputCommandsTest, ReadNumberInputReadsTheEnteredText) {

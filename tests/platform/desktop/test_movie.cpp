@@ -14,6 +14,7 @@
 
 #include "core/runtime_state.h"
 #include "gfx2d/opengl_halcyon.h"
+#include "platform/desktop/render/renderer_backend.h"
 #include "platform/desktop/host/host_music.h"
 #include "platform/desktop/host/host_window.h"
 #include "platform/desktop/input_system.h"
@@ -76,7 +77,7 @@ protected:
         DisplayTest::SetUp();
         ASSERT_EQ(renderer->CreateDisplay(320, 240, 0, 60, 0), 1);
         runtime.renderer = renderer.get();
-        runtime.mainWindow = renderer->window;
+        runtime.mainWindow = renderer->backend->window;
         runtime.movieContainer = nullptr;
         runtime.input = nullptr;
         runtime.timerBase = FrameClockNow();
@@ -222,14 +223,14 @@ enum class Ending { Key, Click };
         auto renderer = std::make_unique<OpenGLHalcyon>();
         if (renderer->CreateDisplay(320, 240, 0, 60, 0) != 1) std::_Exit(1);
         runtime.renderer = renderer.get();
-        runtime.mainWindow = renderer->window;
+        runtime.mainWindow = renderer->backend->window;
         runtime.timerBase = FrameClockNow();
-        host::SetWindowText(renderer->window, "MovieTest");
+        host::SetWindowText(renderer->backend->window, "MovieTest");
         auto input = std::make_unique<InputSystem>();
-        input->Open(renderer->window, false);
+        input->Open(renderer->backend->window, false);
         runtime.input = input.get();
         host::Rect client;
-        host::GetWindowRect(renderer->window, client);
+        host::GetWindowRect(renderer->backend->window, client);
 
         const std::string id = RunCommand("xdotool search --sync --name '^MovieTest$' 2>/dev/null | head -1");
         const std::string window = id.substr(0, id.find('\n'));

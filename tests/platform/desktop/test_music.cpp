@@ -8,6 +8,7 @@
 
 #include "core/frame_end.h"
 #include "core/runtime_state.h"
+#include "platform/desktop/render/renderer_backend.h"
 #include "platform/desktop/host/host_faults.h"
 #include "platform/desktop/host/host_music.h"
 #include "platform/desktop/music.h"
@@ -212,7 +213,7 @@ protected:
         DisplayTest::SetUp();
         ASSERT_EQ(renderer->CreateDisplay(320, 240, 0, 60, 0), 1);
         runtime.renderer = renderer.get();
-        runtime.mainWindow = renderer->window;
+        runtime.mainWindow = renderer->backend->window;
         runtime.input = nullptr;
         runtime.movieContainer = nullptr;
         runtime.paused = 0;

@@ -14,6 +14,7 @@
 #include "gfx2d/opengl_halcyon.h"
 #include "gfx3d/halcyon3d.h"
 #include "net/net_session.h"
+#include "platform/desktop/render/renderer_backend.h"
 #include "platform/desktop/display_internal.h"
 #include "platform/desktop/host/host_faults.h"
 #include "platform/desktop/host/host_system.h"
@@ -79,7 +80,7 @@ TEST_F(StartUpTest, CreatesTheRuntimeInOrderAndShowsTheWindow) {
     ASSERT_NE(runtime.renderer, nullptr);
     EXPECT_EQ(runtime.running, 1);
     EXPECT_EQ(runtime.paused, 0);
-    EXPECT_EQ(runtime.mainWindow, runtime.renderer->window);
+    EXPECT_EQ(runtime.mainWindow, runtime.renderer->backend->window);
     // Another test's window on the shared display may hold the focus: then the title
     // also says the program is paused.
     EXPECT_EQ(host::GetWindowText(runtime.mainWindow).rfind("Glintmaze", 0), 0u);

@@ -59,7 +59,7 @@ Scene& TheScene() {
                 p[2] = static_cast<std::uint8_t>(n * 3);
                 p[3] = dx * dx + dy * dy > 15 * 15 || (i * 7 + n) % 13 == 0 ? 0 : 255;
             }
-            RenderTables()->sprites[n].CreateFromImage(image, kDefaultColourKey, nullptr);
+            s.renderer->backend->sprites[n].CreateFromImage(image, kDefaultColourKey, nullptr);
             seed = seed * 1103515245u + 12345u;
             s.x[n] = static_cast<int>((seed >> 8) % (320 - Side));
             seed = seed * 1103515245u + 12345u;
@@ -90,7 +90,7 @@ void BM_PlainKeyedLoopFrame(benchmark::State& state) {
     for (auto _ : state) {
         std::uint16_t* back = TheConsoleDisplay().backBuffer;
         for (int n = 0; n < SpriteCount; ++n) {
-            const Rgb565Surface& sp = RenderTables()->sprites[n];
+            const Rgb565Surface& sp = s.renderer->backend->sprites[n];
             for (int r = 0; r < Side; ++r) {
                 const std::uint16_t* src = sp.pixels + r * Side;
                 std::uint16_t* dst = back + (s.y[n] + r) * 320 + s.x[n];

@@ -4,6 +4,7 @@
 
 #include "gfx2d/commands_2d.h"
 #include "gfx2d/opengl_halcyon.h"
+#include "platform/desktop/render/renderer_backend.h"
 #include "tests/support/draw_fixture.h"
 
 namespace corvane {
@@ -126,9 +127,9 @@ TEST_F(CollisionTest, FreeAndUnknownSpritesNeverCollide) {
 
 TEST_F(CollisionTest, TheMaskIsKeptUntilThePictureChanges) {
     EXPECT_EQ(renderer->SpritesCollide(kSolid, kDot, 0, 0, 1, 1), 1);
-    ASSERT_TRUE(renderer->alphaMasks[kSolid]);
+    ASSERT_TRUE(renderer->backend->alphaMasks[kSolid]);
     PutPicture(kSolid, PictureFromRows({"    ", "    ", "    ", "    "}));
-    EXPECT_FALSE(renderer->alphaMasks[kSolid]);
+    EXPECT_FALSE(renderer->backend->alphaMasks[kSolid]);
     EXPECT_EQ(renderer->SpritesCollide(kSolid, kDot, 0, 0, 1, 1), 0);
 }
 

@@ -7,6 +7,7 @@
 #include "gfx2d/builtin_font.h"
 #include "gfx2d/commands_2d.h"
 #include "gfx2d/opengl_halcyon.h"
+#include "platform/desktop/render/renderer_backend.h"
 #include "platform/desktop/render/gl_renderer.h"
 #include "gfx2d/png_file.h"
 #include "tests/support/draw_fixture.h"
@@ -71,7 +72,7 @@ TEST_F(DrawTest, CharactersPickTheirCellsAndAdvance) {
     EXPECT_EQ(CountOther(20, 8, 8, 8, CellColour(10)), 0);
     EXPECT_EQ(CountOther(0, 0, 40, 8, kBlack), 0);
     EXPECT_EQ(CountOther(28, 8, 10, 8, kBlack), 0);
-    EXPECT_EQ(renderer->textVertices.count, 12);
+    EXPECT_EQ(renderer->backend->textVertices.count, 12);
 }
 
 TEST_F(DrawTest, TallFontsHold256Glyphs) {

@@ -5,6 +5,7 @@
 #include "core/runtime_error.h"
 #include "core/runtime_state.h"
 #include "gfx2d/opengl_halcyon.h"
+#include "platform/desktop/render/renderer_backend.h"
 #include "platform/desktop/host/host_faults.h"
 #include "program/program_end.h"
 #include "program/runtime_start.h"
@@ -43,11 +44,11 @@ TEST_F(LoadingScreenTest, LoadingIsDrawnCentredInTheBuiltInFont) {
     EXPECT_NE(font.texture, 0u);
 
     // Ten characters of 8 x 8 at ((320 - 80) / 2, (240 - 8) / 2).
-    ASSERT_EQ(r->textVertices.count, 40);
-    const TextVertex& topLeft = r->textVertices[3];
+    ASSERT_EQ(r->backend->textVertices.count, 40);
+    const TextVertex& topLeft = r->backend->textVertices[3];
     EXPECT_EQ(topLeft.x, 120.0f);
     EXPECT_EQ(topLeft.y, 116.0f);
-    const TextVertex& lastBottomRight = r->textVertices[37];
+    const TextVertex& lastBottomRight = r->backend->textVertices[37];
     EXPECT_EQ(lastBottomRight.x, 200.0f);
     EXPECT_EQ(lastBottomRight.y, 124.0f);
     // The first glyph is 'L' (code 76: column 12, row 4 of 8).
@@ -56,7 +57,7 @@ TEST_F(LoadingScreenTest, LoadingIsDrawnCentredInTheBuiltInFont) {
     // The frame that showed it has ended: the screen is cleared and in its 2D state.
     EXPECT_EQ(r->currentTarget, -1);
     EXPECT_EQ(r->drawAlpha, 1.0f);
-    EXPECT_EQ(r->backgrounds[0].tileColumns, 0);
+    EXPECT_EQ(r->backend->backgrounds[0].tileColumns, 0);
 }
 
 }  // namespace

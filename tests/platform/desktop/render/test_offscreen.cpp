@@ -6,6 +6,7 @@
 
 #include "core/runtime_state.h"
 #include "gfx2d/commands_2d.h"
+#include "platform/desktop/render/renderer_backend.h"
 #include "platform/desktop/render/offscreen.h"
 #include "gfx2d/opengl_halcyon.h"
 #include "platform/desktop/host/host_faults.h"
@@ -45,8 +46,8 @@ TEST_P(OffscreenTest, CreateMakesATransparentPowerOfTwoPicture) {
     TextureSize(10, w, h);
     EXPECT_EQ(w, 128);
     EXPECT_EQ(h, 64);
-    const OffscreenTarget& t = renderer->targets[3];
-    EXPECT_EQ(t.sprite, 10);
+    EXPECT_EQ(renderer->targets[3].sprite, 10);
+    const TargetFramebuffer& t = renderer->backend->framebuffers[3];
     if (Fbo()) {
         EXPECT_EQ(t.width, 128);
         EXPECT_EQ(t.height, 64);
@@ -66,7 +67,7 @@ TEST_P(OffscreenTest, DrawingLandsInTheSpriteAndTheScreenIsKept) {
     renderer->CreateOffscreen(3, 10, 100, 50);
     renderer->SelectOffscreen(3);
     EXPECT_EQ(renderer->currentTarget, 3);
-    EXPECT_EQ(renderer->DrawingIntoFramebuffer(), Fbo());
+    EXPECT_EQ(DrawingIntoFramebuffer(*renderer), Fbo());
     renderer->PlotPixel(0, 0, kRed);
     renderer->FillRectangle(10, 5, 20, 10, kGreen);
     renderer->PlotPixel(99, 49, kYellow);
@@ -171,7 +172,7 @@ TEST_F(DrawTest, LeavingACopyMethodTargetBlackensUpToTheTextureSize) {
     FillScreen(kBlue);
     renderer->CreateOffscreen(3, 10, 100, 50);  // texture 128 x 64
     renderer->SelectOffscreen(3);
-    ASSERT_FALSE(renderer->DrawingIntoFramebuffer());
+    ASSERT_FALSE(DrawingIntoFramebuffer(*renderer));
     renderer->FillRectangle(0, 0, 100, 50, kGreen);
     renderer->EndOffscreen();
     // The picture's own area shows the saved screen again...
@@ -189,7 +190,7 @@ TEST_F(DrawTest, ATargetNeverCreatedUsesSpriteZeroByTheCopyMethod) {
     PutPicture(0, testing_support::PictureFromRows({"RG", "BW"}));
     FillScreen(kBlue);
     renderer->SelectOffscreen(9);
-    EXPECT_FALSE(renderer->DrawingIntoFramebuffer());
+    EXPECT_FALSE(DrawingIntoFramebuffer(*renderer));
     // Sprite 0's picture is put in the corner to draw over.
     EXPECT_EQ(renderer->ReadPixel(0, 0), kRed);
     EXPECT_EQ(renderer->ReadPixel(1, 1), kWhite);
@@ -213,7 +214,7 @@ TEST_F(DrawTest, CompletenessIsCheckedWithTheAttachmentsInPlace) {
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
-    OffscreenTarget t;
+    TargetFramebuffer t;
     EXPECT_EQ(CreateFramebuffer(t, texture, 64, 64), 0);
     EXPECT_EQ(t.width | t.height | static_cast<std::int32_t>(t.framebuffer), 0);
     GLint bound = -1;
@@ -237,7 +238,7 @@ TEST_F(DrawTest, TheFaultSwitchTakesTheFramebufferFunctionsAway) {
     EXPECT_EQ(f.glBindFramebufferEXT, nullptr);
     EXPECT_EQ(f.glGenRenderbuffersEXT, nullptr);
     renderer->CreateOffscreen(0, 1, 8, 8);
-    EXPECT_EQ(renderer->targets[0].width, 0);
+    EXPECT_EQ(renderer->backend->framebuffers[0].width, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothMethods, OffscreenTest, ::testing::Values(true, false),

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "gfx2d/opengl_halcyon.h"
+#include "platform/desktop/render/renderer_backend.h"
 #include "platform/desktop/host/host_faults.h"
 #include "tests/support/draw_fixture.h"
 
@@ -187,7 +188,7 @@ TEST_F(DrawTest, AlphaBitsAreAskedOfTheBufferBeingRead) {
     // First a capture inside a target's framebuffer (8 alpha bits: its alpha is kept)...
     renderer->CreateOffscreen(0, 20, 16, 16);
     renderer->SelectOffscreen(0);
-    ASSERT_TRUE(renderer->DrawingIntoFramebuffer());
+    ASSERT_TRUE(DrawingIntoFramebuffer(*renderer));
     renderer->FillRectangle(0, 0, 4, 4, kKeyColour);  // alpha 0: the colour key
     renderer->FillRectangle(4, 0, 4, 4, kYellow);
     renderer->CaptureSprite(8, 0, 0, 8, 4);

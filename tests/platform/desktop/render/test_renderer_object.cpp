@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "gfx2d/opengl_halcyon.h"
+#include "platform/desktop/render/renderer_backend.h"
 #include "platform/desktop/render/gl_renderer.h"
 #include "tests/platform/desktop/display_fixture.h"
 
@@ -20,20 +21,20 @@ TEST_F(DisplayTest, ConstructedEmpty) {
     EXPECT_EQ(r.drawAlpha, 0.0f);
     EXPECT_EQ(r.spriteColourKey, 0x8000FFu);
     EXPECT_EQ(r.fontColourKey, 0u);
-    EXPECT_EQ(r.smoothing, 1);
+    EXPECT_EQ(r.backend->smoothing, 1);
     EXPECT_EQ(r.texturesCreated, 0);
-    EXPECT_EQ(r.window, host::kNoWindow);
-    EXPECT_EQ(r.glContext, host::kNoContext);
-    EXPECT_EQ(r.textVertices.data, nullptr);
-    EXPECT_EQ(r.textVertices.count, 0);
-    EXPECT_EQ(r.textVertices.capacity, 0);
-    EXPECT_EQ(r.textVertices.growthStep, 128);
-    EXPECT_EQ(r.textVertices.initialCapacity, 512);
+    EXPECT_EQ(r.backend->window, host::kNoWindow);
+    EXPECT_EQ(r.backend->glContext, host::kNoContext);
+    EXPECT_EQ(r.backend->textVertices.data, nullptr);
+    EXPECT_EQ(r.backend->textVertices.count, 0);
+    EXPECT_EQ(r.backend->textVertices.capacity, 0);
+    EXPECT_EQ(r.backend->textVertices.growthStep, 128);
+    EXPECT_EQ(r.backend->textVertices.initialCapacity, 512);
     for (int i = 0; i < kSpriteCount; ++i) {
         const SpriteSlot& s = r.sprites[i];
         ASSERT_TRUE(s.texture == 0 && s.secondTexture == 0 && s.textureWidth == -1 && s.textureHeight == -1 &&
                     s.imageWidth == 0 && s.imageHeight == 0 && s.frameWidth == 0 && s.frameHeight == 0 &&
-                    !r.alphaMasks[i])
+                    !r.backend->alphaMasks[i])
             << "sprite " << i;
     }
     for (int n : {0, 1000, kFirstFontSprite, kSpriteCount - 1}) {
@@ -42,8 +43,9 @@ TEST_F(DisplayTest, ConstructedEmpty) {
         EXPECT_EQ(w, 0);
         EXPECT_EQ(h, 0);
     }
-    for (const BackgroundSlot& b : r.backgrounds) EXPECT_EQ(b.tileColumns, 0);
-    for (const OffscreenTarget& t : r.targets) EXPECT_EQ(t.framebuffer | t.width | t.height | t.sprite, 0u);
+    for (const BackgroundSlot& b : r.backend->backgrounds) EXPECT_EQ(b.tileColumns, 0);
+    for (const OffscreenTarget& t : r.targets) EXPECT_EQ(t.sprite, 0);
+    for (const TargetFramebuffer& f : r.backend->framebuffers) EXPECT_EQ(f.framebuffer | f.width | f.height, 0u);
 }
 
 TEST_F(DisplayTest, ColourKeyIsSharedBySpritesAndFonts) {
@@ -88,7 +90,7 @@ protected:
         s.textureHeight = 64;
         s.imageWidth = static_cast<std::int16_t>(w);
         s.imageHeight = static_cast<std::int16_t>(h);
-        renderer->alphaMasks[n].reset(new std::uint8_t[64 * 64]());
+        renderer->backend->alphaMasks[n].reset(new std::uint8_t[64 * 64]());
     }
     // Texture unit `unit`: whether 2D texturing is on and the texture bound.
     static bool UnitEnabled(int unit, GLuint* bound = nullptr) {
@@ -125,7 +127,7 @@ TEST_F(RendererTest, FreeSpriteDeletesTexturesAndKeepsTheFrameSize) {
     EXPECT_EQ(s.imageHeight, 0);
     EXPECT_EQ(s.frameWidth, 10);
     EXPECT_EQ(s.frameHeight, 10);
-    EXPECT_FALSE(renderer->alphaMasks[5]);
+    EXPECT_FALSE(renderer->backend->alphaMasks[5]);
 }
 
 TEST_F(RendererTest, FreeAllImagesEmptiesEverySpriteAndBackground) {
@@ -133,19 +135,19 @@ TEST_F(RendererTest, FreeAllImagesEmptiesEverySpriteAndBackground) {
     const GLuint kept = renderer->sprites[6].texture;
     renderer->GrabBackground(0);
     renderer->GrabBackground(3);
-    ASSERT_NE(renderer->backgrounds[0].tileColumns, 0);
-    const GLuint tile = renderer->backgrounds[3].tileTextures[0][0];
+    ASSERT_NE(renderer->backend->backgrounds[0].tileColumns, 0);
+    const GLuint tile = renderer->backend->backgrounds[3].tileTextures[0][0];
     ASSERT_TRUE(glIsTexture(tile));
 
     renderer->FreeAllImages();
     for (int n : {0, 6, kSavedScreenSprite, kSpriteCount - 1}) {
         EXPECT_EQ(renderer->sprites[n].texture, 0u) << n;
         EXPECT_EQ(renderer->sprites[n].textureWidth, -1) << n;
-        EXPECT_FALSE(renderer->alphaMasks[n]) << n;
+        EXPECT_FALSE(renderer->backend->alphaMasks[n]) << n;
     }
     EXPECT_FALSE(glIsTexture(kept));
     EXPECT_FALSE(glIsTexture(tile));
-    for (const BackgroundSlot& b : renderer->backgrounds) EXPECT_EQ(b.tileColumns, 0);
+    for (const BackgroundSlot& b : renderer->backend->backgrounds) EXPECT_EQ(b.tileColumns, 0);
 }
 
 TEST_F(RendererTest, ViewportTableWithTopLeftOrigin) {
@@ -201,7 +203,7 @@ TEST_F(RendererTest, ViewportSetUpRestoresTheWhole2DState) {
     glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
     FillSprite(3, 8, 8);
     renderer->BindTextures(3, 3, 0, nullptr);
-    renderer->smoothing = 0;
+    renderer->backend->smoothing = 0;
 
     renderer->SetViewport2D(0, 0, 0, 0);
 
@@ -240,8 +242,8 @@ TEST_F(RendererTest, ViewportSetUpRestoresTheWhole2DState) {
     EXPECT_FALSE(UnitEnabled(0));
     EXPECT_FALSE(UnitEnabled(1));
     EXPECT_EQ(lastBoundSprite, -1);
-    EXPECT_EQ(renderer->boundSpriteA, -1);
-    EXPECT_EQ(renderer->smoothing, 1);
+    EXPECT_EQ(renderer->backend->boundSpriteA, -1);
+    EXPECT_EQ(renderer->backend->smoothing, 1);
 }
 
 TEST_F(RendererTest, BindTexturesPutsOneOrTwoSpritesOnTheUnits) {
@@ -264,12 +266,12 @@ TEST_F(RendererTest, BindTexturesPutsOneOrTwoSpritesOnTheUnits) {
     EXPECT_EQ(bound, a.texture);
     EXPECT_TRUE(UnitEnabled(0, &bound));
     EXPECT_EQ(bound, b.texture);
-    EXPECT_EQ(renderer->boundSpriteA, 3);
-    EXPECT_EQ(renderer->boundSpriteB, 7);
+    EXPECT_EQ(renderer->backend->boundSpriteA, 3);
+    EXPECT_EQ(renderer->backend->boundSpriteB, 7);
 
     // The mipmapped copies.
     renderer->BindTextures(7, -1, 5, nullptr);
-    EXPECT_EQ(renderer->boundSecondTexture, 1u);
+    EXPECT_EQ(renderer->backend->boundSecondTexture, 1u);
     UnitEnabled(0, &bound);
     EXPECT_EQ(bound, b.secondTexture);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "gfx2d/opengl_halcyon.h"
+#include "platform/desktop/render/renderer_backend.h"
 #include "platform/desktop/render/gl_renderer.h"
 #include "tests/support/draw_fixture.h"
 
@@ -277,7 +278,7 @@ TEST_F(DrawTest, SmoothingPicksTheFilterOfEachDraw) {
     EXPECT_EQ(filter, GL_LINEAR);
     renderer->SetSmoothing(0);
     renderer->SetViewport2D(0, 0, 0, 0);
-    EXPECT_EQ(renderer->smoothing, 1);
+    EXPECT_EQ(renderer->backend->smoothing, 1);
 }
 
 }  // namespace

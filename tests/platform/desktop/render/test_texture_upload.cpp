@@ -8,6 +8,7 @@
 
 #include "gfx2d/bmp_reader.h"
 #include "gfx2d/opengl_halcyon.h"
+#include "platform/desktop/render/renderer_backend.h"
 #include "platform/desktop/render/gl_renderer.h"
 #include "gfx2d/png_file.h"
 #include "platform/desktop/render/texture_upload.h"
@@ -377,18 +378,18 @@ TEST_F(TextureTest, AlphaMaskIsTheTexturesAlphaBottomRowFirst) {
     ASSERT_EQ(UploadTexture(picture, 0, 0, 0, 0, renderer->sprites[4].texture, nullptr, 0, 0), 1);
     renderer->sprites[4].textureWidth = 4;
     renderer->sprites[4].textureHeight = 2;
-    renderer->FetchAlphaMask(4);
-    const std::uint8_t* mask = renderer->alphaMasks[4].get();
+    FetchAlphaMask(*renderer, 4);
+    const std::uint8_t* mask = renderer->backend->alphaMasks[4].get();
     ASSERT_NE(mask, nullptr);
     const std::uint8_t expected[8] = {0x40, 0x50, 0, 0, 0x10, 0, 0x30, 0};
     for (int i = 0; i < 8; ++i) EXPECT_EQ(mask[i], expected[i]) << i;
-    renderer->FetchAlphaMask(4);
-    EXPECT_EQ(renderer->alphaMasks[4].get(), mask);  // fetched once
+    FetchAlphaMask(*renderer, 4);
+    EXPECT_EQ(renderer->backend->alphaMasks[4].get(), mask);  // fetched once
     renderer->FreeSprite(4);
-    EXPECT_EQ(renderer->alphaMasks[4], nullptr);
-    renderer->FetchAlphaMask(4);  // a free slot has nothing to read
-    EXPECT_EQ(renderer->alphaMasks[4], nullptr);
-    renderer->FetchAlphaMask(70000);
+    EXPECT_EQ(renderer->backend->alphaMasks[4], nullptr);
+    FetchAlphaMask(*renderer, 4);  // a free slot has nothing to read
+    EXPECT_EQ(renderer->backend->alphaMasks[4], nullptr);
+    FetchAlphaMask(*renderer, 70000);
 }
 
 // The quad the frame end draws: blending off, white, from the viewport's corner.
@@ -401,7 +402,7 @@ void DrawWithPlainState(OpenGLHalcyon& r, int n) {
 TEST_F(TextureTest, BackgroundFromAFileIsDrawnFromTheTopLeftCorner) {
     const std::string path = MakeFile("bg.png", "rose: -resize '320x240!' PNG24:");
     ASSERT_EQ(renderer->LoadBackground(0, path.c_str()), 1);
-    const BackgroundSlot& b = renderer->backgrounds[0];
+    const BackgroundSlot& b = renderer->backend->backgrounds[0];
     EXPECT_EQ(b.tileColumns, 1);
     EXPECT_EQ(b.tileRows, 1);
     EXPECT_EQ(b.tileTextureWidth[0], 512);
@@ -429,7 +430,7 @@ TEST_F(TextureTest, BackgroundFromAFileIsDrawnFromTheTopLeftCorner) {
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
     EXPECT_EQ(lastBoundSprite, -1);
     EXPECT_EQ(TextureParameter(b.tileTextures[0][0], GL_TEXTURE_MIN_FILTER), GL_LINEAR);
-    renderer->smoothing = 0;
+    renderer->backend->smoothing = 0;
     DrawWithPlainState(*renderer, 0);
     EXPECT_EQ(TextureParameter(b.tileTextures[0][0], GL_TEXTURE_MAG_FILTER), GL_NEAREST);
 }
@@ -437,7 +438,7 @@ TEST_F(TextureTest, BackgroundFromAFileIsDrawnFromTheTopLeftCorner) {
 TEST_F(TextureTest, LargeBackgroundsAreCutIntoTiles) {
     const std::string path = MakeFile("big.png", "rose: -resize '1100x600!' PNG24:");
     ASSERT_EQ(renderer->LoadBackground(2, path.c_str()), 1);
-    const BackgroundSlot& b = renderer->backgrounds[2];
+    const BackgroundSlot& b = renderer->backend->backgrounds[2];
     ASSERT_EQ(b.tileColumns, 3);
     ASSERT_EQ(b.tileRows, 2);
     // The reader's own decoding (checked against ImageMagick elsewhere) is the reference.
@@ -482,13 +483,13 @@ TEST_F(TextureTest, LargeBackgroundsAreCutIntoTiles) {
 TEST_F(TextureTest, BackgroundNeedingMoreThanEightTilesIsRefused) {
     const std::string ok = MakeFile("ok.png", "-size 600x20 xc:red PNG24:");
     ASSERT_EQ(renderer->LoadBackground(1, ok.c_str()), 1);
-    const BackgroundSlot before = renderer->backgrounds[1];
+    const BackgroundSlot before = renderer->backend->backgrounds[1];
     const std::string wide = MakeFile("wide.png", "-size 4097x10 xc:blue PNG24:");
     const std::string tall = MakeFile("tall.png", "-size 10x4097 xc:blue PNG24:");
     for (const std::string& path : {wide, tall, image_test::TempPath("missing.png")}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(renderer->LoadBackground(1, path.c_str()), 0);
-        const BackgroundSlot& b = renderer->backgrounds[1];
+        const BackgroundSlot& b = renderer->backend->backgrounds[1];
         EXPECT_EQ(b.tileColumns, before.tileColumns);
         EXPECT_EQ(b.tileRows, before.tileRows);
         EXPECT_EQ(b.tileTextures[0][0], before.tileTextures[0][0]);
@@ -498,9 +499,9 @@ TEST_F(TextureTest, BackgroundNeedingMoreThanEightTilesIsRefused) {
     // Exactly 8 x 8 tiles is fine.
     const std::string most = MakeFile("most.png", "-size 4096x4096 xc:green PNG24:");
     ASSERT_EQ(renderer->LoadBackground(1, most.c_str()), 1);
-    EXPECT_EQ(renderer->backgrounds[1].tileColumns, 8);
-    EXPECT_EQ(renderer->backgrounds[1].tileRows, 8);
-    EXPECT_FALSE(glIsTexture(before.tileTextures[1][0]) && before.tileTextures[1][0] != renderer->backgrounds[1].tileTextures[1][0]);
+    EXPECT_EQ(renderer->backend->backgrounds[1].tileColumns, 8);
+    EXPECT_EQ(renderer->backend->backgrounds[1].tileRows, 8);
+    EXPECT_FALSE(glIsTexture(before.tileTextures[1][0]) && before.tileTextures[1][0] != renderer->backend->backgrounds[1].tileTextures[1][0]);
     EXPECT_EQ(renderer->LoadBackground(8, ok.c_str()), 0);
     EXPECT_EQ(renderer->LoadBackground(-1, ok.c_str()), 0);
 }
@@ -525,7 +526,7 @@ TEST_F(TextureTest, GrabbedBackgroundHoldsTheScreenAndReusesItsTile) {
     PaintQuarters();
     const Screen painted = ReadScreen(320, 240);
     renderer->GrabBackground(3);
-    const BackgroundSlot& b = renderer->backgrounds[3];
+    const BackgroundSlot& b = renderer->backend->backgrounds[3];
     ASSERT_EQ(b.tileColumns, 1);
     ASSERT_EQ(b.tileRows, 1);
     EXPECT_EQ(b.tileTextureWidth[0], 512);
@@ -546,15 +547,15 @@ TEST_F(TextureTest, GrabbedBackgroundHoldsTheScreenAndReusesItsTile) {
     EXPECT_EQ(redrawn.rgba, painted.rgba);
 
     renderer->GrabBackground(3);
-    EXPECT_EQ(renderer->backgrounds[3].tileTextures[0][0], tileName);
+    EXPECT_EQ(renderer->backend->backgrounds[3].tileTextures[0][0], tileName);
 }
 
 TEST_F(TextureTest, GrabReleasesTilesOutsideItsGrid) {
     const std::string path = MakeFile("big.png", "-size 1100x600 xc:red PNG24:");
     ASSERT_EQ(renderer->LoadBackground(0, path.c_str()), 1);
-    const BackgroundSlot before = renderer->backgrounds[0];
+    const BackgroundSlot before = renderer->backend->backgrounds[0];
     renderer->GrabBackground(0);
-    const BackgroundSlot& b = renderer->backgrounds[0];
+    const BackgroundSlot& b = renderer->backend->backgrounds[0];
     EXPECT_EQ(b.tileColumns, 1);
     EXPECT_EQ(b.tileRows, 1);
     for (int i = 0; i < 3; ++i)
@@ -570,10 +571,10 @@ TEST_F(TextureTest, GrabReleasesTilesOutsideItsGrid) {
 TEST_F(TextureTest, FreedBackgroundDrawsNothing) {
     const std::string path = MakeFile("bg.png", "-size 50x40 xc:red PNG24:");
     ASSERT_EQ(renderer->LoadBackground(5, path.c_str()), 1);
-    const std::uint32_t tile = renderer->backgrounds[5].tileTextures[0][0];
+    const std::uint32_t tile = renderer->backend->backgrounds[5].tileTextures[0][0];
     renderer->FreeBackground(5);
     EXPECT_FALSE(glIsTexture(tile));
-    EXPECT_EQ(renderer->backgrounds[5].tileColumns, 0);
+    EXPECT_EQ(renderer->backend->backgrounds[5].tileColumns, 0);
     glClearColor(0, 0, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glClearColor(0, 0, 0, 1);

@@ -7,6 +7,7 @@
 #include "gfx2d/opengl_halcyon.h"
 #include "gfx3d/commands_3d.h"
 #include "gfx3d/halcyon3d.h"
+#include "platform/desktop/render/renderer_backend.h"
 #include "tests/platform/desktop/render3d/scene_fixture.h"
 
 using namespace corvane;
@@ -68,10 +69,10 @@ TEST_F(Commands3D, CullModeCommandTakesTheSignAndIsRemembered) {
 TEST_F(Commands3D, BeginSceneUnbindsTheObjectTexturesAndFogColoursConvert) {
     SetObjectTextures(3.9, 4);
     EXPECT_EQ(objectTextureA, 3);
-    EXPECT_EQ(renderer->boundSpriteA, 3);
+    EXPECT_EQ(renderer->backend->boundSpriteA, 3);
     BeginScene3D(1, 100, 60);
     EXPECT_EQ(objectTextureA, -1);
-    EXPECT_EQ(renderer->boundSpriteA, -1);
+    EXPECT_EQ(renderer->backend->boundSpriteA, -1);
     SetFog3D(16777215, 0, 1, 2);
     GLfloat colour[4];
     glGetFloatv(GL_FOG_COLOR, colour);

@@ -13,6 +13,7 @@
 #include "gfx3d/commands_3d.h"
 #include "gfx3d/halcyon3d.h"
 #include "gfx3d/screen_projection.h"
+#include "platform/desktop/render/renderer_backend.h"
 #include "tests/platform/desktop/render3d/scene_fixture.h"
 
 using namespace corvane;
@@ -219,7 +220,7 @@ TEST_F(ProjectionTest, DebugDrawingLeavesTheStateAsDocumented) {
             EXPECT_FALSE(glIsEnabled(GL_LINE_SMOOTH)) << what;
             EXPECT_FALSE(glIsEnabled(GL_POINT_SMOOTH)) << what;
             EXPECT_EQ(glIsEnabled(GL_TEXTURE_2D), d.texturingOff ? GL_FALSE : GL_TRUE) << what;
-            EXPECT_EQ(renderer->boundSpriteA, d.texturingOff ? -1 : 5) << what;
+            EXPECT_EQ(renderer->backend->boundSpriteA, d.texturingOff ? -1 : 5) << what;
             float width = 0, size = 0, colour[4] = {};
             glGetFloatv(GL_LINE_WIDTH, &width);
             glGetFloatv(GL_POINT_SIZE, &size);

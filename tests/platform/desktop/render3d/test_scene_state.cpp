@@ -7,6 +7,7 @@
 #include "gfx2d/opengl_halcyon.h"
 #include "gfx3d/commands_3d.h"
 #include "gfx3d/halcyon3d.h"
+#include "platform/desktop/render/renderer_backend.h"
 #include "tests/platform/desktop/render3d/scene_fixture.h"
 #include "tests/support/scene_start_state.h"
 
@@ -175,7 +176,7 @@ TEST_F(SceneTest, SceneStartPutsBackWhatTheLastSceneChanged) {
     engine->BeginScene(1, 100, 60);
     scene_start::ExpectSceneStartState(*engine);
     EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
-    EXPECT_EQ(renderer->boundSpriteA, -1);
+    EXPECT_EQ(renderer->backend->boundSpriteA, -1);
     // The camera at the origin: the view, the kept view matrix and the planes of it.
     ExpectNear(GlMatrix(GL_MODELVIEW_MATRIX), Identity(), 0);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(engine->viewMatrix[i], Identity()[i]) << i;

@@ -94,7 +94,7 @@ protected:
     }
     Page Blank(std::uint16_t c = 0x1234) const { return Page(W * H, c); }
 
-    HandheldRenderTables& Tables() { return *RenderTables(); }
+    RendererBackend& Tables() { return *renderer->backend; }
     Rgb565Surface& SpriteSurface(int n) { return Tables().sprites[n]; }
     // Sprite n from a picture, as a picture load leaves it.
     void SetSprite(int n, const RgbaImage& image, std::uint32_t key = 0x8000FF) {

@@ -212,6 +212,33 @@ TEST_F(RendererTest, CapturedSpritesAndBackgroundsDrawBackTheScreen) {
     EXPECT_TRUE(SamePixels(Page(W * H, 0), Back()));
 }
 
+// A second renderer object, made and released while the first lives, neither
+// takes nor frees the first one's pictures.
+TEST_F(RendererTest, EachRendererKeepsItsOwnPictures) {
+    for (int i = 0; i < W * H; ++i) display.backBuffer[i] = static_cast<std::uint16_t>(i * 7 + 3);
+    const Page screen = Back();
+    ASSERT_EQ(renderer->CaptureSprite(9, 5, 6, 20, 10), 1);
+    Page want(W * H, 0);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) want[(40 + y) * W + 30 + x] = screen[(6 + y) * W + 5 + x];
+
+    auto other = std::make_unique<OpenGLHalcyon>();
+    std::int32_t w = 0, h = 0;
+    other->SpriteDimensions(9, w, h);
+    EXPECT_EQ(w, 0);
+    renderer->SpriteDimensions(9, w, h);
+    EXPECT_EQ(w, 20);
+    EXPECT_EQ(h, 10);
+    Fill(0);
+    renderer->DrawSpriteAt(9, 30, 40);
+    EXPECT_TRUE(SamePixels(want, Back()));
+
+    other.reset();
+    Fill(0);
+    renderer->DrawSpriteAt(9, 30, 40);
+    EXPECT_TRUE(SamePixels(want, Back()));
+}
+
 TEST_F(RendererTest, OffscreenTargetDrawsIntoItsSpriteAndRestoresTheScreen) {
     for (int i = 0; i < W * H; ++i) display.backBuffer[i] = static_cast<std::uint16_t>(i * 3 + 5);
     const Page screen = Back();
@@ -249,7 +276,6 @@ TEST_F(RendererTest, ModesAndQueriesOfTheConsole) {
     renderer->SetColourKey(0xFF00FF);
     EXPECT_EQ(renderer->spriteColourKey, 0xFF00FFu);
     EXPECT_EQ(renderer->fontColourKey, 0xFF00FFu);
-    EXPECT_FALSE(renderer->DrawingIntoFramebuffer());
     renderer->SetFrameRate(50);
     EXPECT_DOUBLE_EQ(renderer->framePeriod, 20.0);
 }

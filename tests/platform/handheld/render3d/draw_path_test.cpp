@@ -115,7 +115,7 @@ protected:
     void SetUp() override {
         Render3dTest::SetUp();
         const RgbaImage image = QuadrantImage();
-        RenderTables()->sprites[kSprite].CreateFromImage(image, 0x8000FF, nullptr);
+        renderer->backend->sprites[kSprite].CreateFromImage(image, 0x8000FF, nullptr);
         SpriteSlot& s = renderer->sprites[kSprite];
         s.textureWidth = s.imageWidth = 32;
         s.textureHeight = s.imageHeight = 32;
