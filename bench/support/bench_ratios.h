@@ -130,8 +130,9 @@ inline int RunSideInThisProcess(const Side& side, std::vector<char*> args) {
     }
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
+    // Only the side's two runs: the program's benchmarks without a baseline are registered too.
     CaptureReporter capture;
-    benchmark::RunSpecifiedBenchmarks(&capture);
+    benchmark::RunSpecifiedBenchmarks(&capture, "^" + side.Name() + "/(first|later)");
     benchmark::Shutdown();
     std::fflush(stdout);
     if (!capture.error.empty() || capture.seconds.size() != 2) {
