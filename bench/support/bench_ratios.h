@@ -14,7 +14,8 @@
 // (program, comparison, ratio, goal) for `make bench`'s table.
 //
 // A side may also set counters (State::counters) of what it leaves behind, such as the
-// memory it holds; a counter both sides set gets a row of its own.
+// memory it holds; in a comparison with a goal, a counter both sides set gets a row of
+// its own.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -246,6 +247,12 @@ public:
                          verdict.c_str());
     }
 
+    bool HasGoal(const std::string& caseName) const {
+        for (const Goal& g : goals_)
+            if (g.comparison == caseName || g.comparison.rfind(caseName + "/", 0) == 0) return true;
+        return false;
+    }
+
     void Failed(const std::string& name, const std::string& error) {
         std::printf("  %-52s failed: %s\n", name.c_str(), error.c_str());
         if (summary_) std::fprintf(summary_, "%s\t%s\t(failed)\t-\n", program_.c_str(), name.c_str());
@@ -367,6 +374,9 @@ inline int Main(int argc, char** argv, const std::string& program, std::vector<G
             const std::string name = base ? comparison : comparison + " vs " + other.side;
             if (b.first > 0) table.Row(ours.comparison, name, "first call", o.first, b.first, base);
             if (b.later > 0) table.Row(ours.comparison, name, "later calls", o.later, b.later, base);
+            // Counters only where the program sets a goal for the comparison: other
+            // counters of a side (rates, frame times) restate its time.
+            if (!table.HasGoal(ours.comparison)) continue;
             for (const auto& [counter, value] : o.counters)
                 if (const auto c = b.counters.find(counter); c != b.counters.end() && c->second > 0)
                     table.Row(ours.comparison, name, counter, value, c->second, base);
