@@ -17,10 +17,11 @@ namespace corvane {
 void AdviseHugePages(void* block, std::size_t bytes);
 
 // An array of `count` T (trivial types only), all zero when `zeroed`; null when it
-// cannot be had or its size does not fit in a size_t.
+// cannot be had or its size is beyond what the heap takes (PTRDIFF_MAX bytes; asked
+// here, since a sanitizer's heap ends the program instead of answering null).
 template <typename T>
 T* AllocateLargeArray(std::uint64_t count, bool zeroed = false) {
-    if (count > SIZE_MAX / sizeof(T)) return nullptr;
+    if (count > PTRDIFF_MAX / sizeof(T)) return nullptr;
     const std::size_t n = count == 0 ? 1 : static_cast<std::size_t>(count);
     void* const block = zeroed ? std::calloc(n, sizeof(T)) : std::malloc(n * sizeof(T));
     if (block != nullptr) AdviseHugePages(block, n * sizeof(T));
