@@ -81,30 +81,24 @@ test-fuzz: build-asan
 test: test-release test-asan test-fuzz
 
 # Every benchmark program in the build folder, then one table of the ratios they
-# recorded. The string, container, codec, INI and grid route programs run a second time with glibc's
-# mmap and trim thresholds raised, so the allocator's share in their large figures shows.
+# recorded. Each side of a comparison runs alone in fresh processes with the allocator
+# settings the programs ship with (bench/support/bench_ratios.h).
 BENCH_SUMMARY = $(abspath $(BUILD_DIR))/bench-summary.tsv
 BENCH_ARGS    ?=
-BENCH_RAISED  = GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=1073741824 \
-                GLINTMAZE_BENCH_ALLOCATOR=thresholds-raised
 bench: build
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
 	@rm -f $(BENCH_SUMMARY)
 	@$(TEST_ENV) GLINTMAZE_BENCH_SUMMARY=$(BENCH_SUMMARY) $(XVFB) sh -c ' \
 	    status=0; \
 	    for b in $$(find $(BUILD_DIR) -type f -name "bench_*" -perm -u+x ! -name "*.*" | sort); do \
-	        echo "=== $$b"; "$$b" $(BENCH_ARGS) || { status=1; printf "%s\t(failed)\t-\t-\t-\n" "$$(basename $$b)" >> $(BENCH_SUMMARY); }; \
+	        echo "=== $$b"; "$$b" $(BENCH_ARGS) || { status=1; printf "%s\t(failed)\t-\t-\n" "$$(basename $$b)" >> $(BENCH_SUMMARY); }; \
 	        grep -q "^$$(basename $$b)	" $(BENCH_SUMMARY) 2>/dev/null || \
-	            printf "%s\t(no ratio recorded)\t-\t-\t-\n" "$$(basename $$b)" >> $(BENCH_SUMMARY); \
-	    done; \
-	    for b in bench_core_strings bench_containers bench_files_codec bench_ini_load bench_grid_route; do \
-	        p=$$(find $(BUILD_DIR) -type f -name "$$b" -perm -u+x | head -n 1); \
-	        [ -n "$$p" ] && { echo "=== $$p (allocator thresholds raised)"; $(BENCH_RAISED) "$$p" $(BENCH_ARGS) || status=1; }; \
+	            printf "%s\t(no ratio recorded)\t-\t-\n" "$$(basename $$b)" >> $(BENCH_SUMMARY); \
 	    done; exit $$status'
 	@echo
-	@echo "Summary: ours / baseline, median of interleaved runs (below 1 is faster)"
-	@printf "%-22s %-46s %8s  %-16s %s\n" program comparison ratio goal allocator
-	@awk -F'\t' '{ printf "%-22s %-46s %8s  %-16s %s\n", $$1, $$2, $$3, $$4, $$5 }' $(BENCH_SUMMARY)
+	@echo "Summary: ours / baseline, medians of each side alone in fresh processes (below 1 is faster)"
+	@printf "%-24s %-62s %8s  %s\n" program comparison ratio goal
+	@awk -F'\t' '{ printf "%-24s %-62s %8s  %s\n", $$1, $$2, $$3, $$4 }' $(BENCH_SUMMARY)
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR)

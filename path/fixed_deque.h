@@ -29,8 +29,8 @@ public:
     }
 
     void FreeBuffers() {
-        FreeArray(items_, BlockUse::kDequeItems);
-        FreeArray(scratch_, BlockUse::kDequeScratch);
+        FreeArray(items_);
+        FreeArray(scratch_);
         items_ = nullptr;
         scratch_ = nullptr;
     }
@@ -129,8 +129,8 @@ private:
         Clear();
         capacity_ = capacity;
         if (capacity == 0) return true;
-        items_ = NewArray(capacity, BlockUse::kDequeItems);
-        scratch_ = NewArray(capacity, BlockUse::kDequeScratch);
+        items_ = NewArray(capacity);
+        scratch_ = NewArray(capacity);
         if (items_ == nullptr || scratch_ == nullptr) {
             FreeBuffers();
             capacity_ = 0;
@@ -139,16 +139,16 @@ private:
         return true;
     }
 
-    // Arrays of plain elements are large blocks (path/large_block.h): a large deque is
-    // kept for the next one of its size, and slots never used are never touched.
+    // Arrays of plain elements are left uninitialised (path/large_block.h): slots never
+    // used are never touched.
     static constexpr bool kPlain = std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>;
-    static T* NewArray(std::uint32_t capacity, BlockUse use) {
-        if constexpr (kPlain) return AllocateLargeArray<T>(capacity, use);
+    static T* NewArray(std::uint32_t capacity) {
+        if constexpr (kPlain) return AllocateLargeArray<T>(capacity);
         return new (std::nothrow) T[capacity];
     }
-    void FreeArray(T* array, BlockUse use) const {
+    static void FreeArray(T* array) {
         if constexpr (kPlain)
-            FreeLargeArray(array, capacity_, use);
+            FreeLargeArray(array);
         else
             delete[] array;
     }

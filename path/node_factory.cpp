@@ -7,7 +7,7 @@ namespace corvane {
 NodeFactory::~NodeFactory() { Release(); }
 
 void NodeFactory::Release() {
-    FreeLargeArray(pool_, count_, BlockUse::kNodePool);
+    FreeLargeArray(pool_);
     pool_ = nullptr;
     count_ = 0;
 }
@@ -17,7 +17,7 @@ bool NodeFactory::Allocate(std::uint32_t count) {
     Release();
     next_ = 0;
     // Fields stay uninitialised: every user sets them when it takes a node.
-    pool_ = AllocateLargeArray<Node>(count, BlockUse::kNodePool);
+    pool_ = AllocateLargeArray<Node>(count);
     if (pool_ == nullptr) return false;
     count_ = count;
     return true;

@@ -16,15 +16,15 @@ Planner::~Planner() {
 }
 
 void Planner::FreeGrid() {
-    FreeLargeArray(costGrid, gridCells, BlockUse::kCostGrid);
+    FreeLargeArray(costGrid);
     costGrid = nullptr;
-    FreeLargeArray(openKeys, openKeyCount, BlockUse::kOpenKeys);
+    FreeLargeArray(openKeys);
     openKeys = nullptr;
     openKeyCount = 0;
-    FreeLargeArray(cellEntries, gridCells, BlockUse::kCellTable);
+    FreeLargeArray(cellEntries);
     cellEntries = nullptr;
     gridCells = 0;
-    FreeLargeArray(openSlots, slotCount, BlockUse::kOpenSlots);
+    FreeLargeArray(openSlots);
     openSlots = nullptr;
     slotCount = 0;
 }
@@ -45,7 +45,7 @@ bool Planner::Initialize(const PlannerParams& p) {
     const std::uint64_t cells = static_cast<std::uint64_t>(p.width) * static_cast<std::uint64_t>(p.height);
     // The pool and the open list count their elements in 32 bits.
     if (cells > UINT32_MAX) return false;
-    costGrid = AllocateLargeArray<float>(cells, BlockUse::kCostGrid);
+    costGrid = AllocateLargeArray<float>(cells);
     if (costGrid == nullptr) return false;
     gridCells = cells;
 
@@ -75,18 +75,18 @@ bool Planner::Initialize(const PlannerParams& p) {
     const std::uint32_t poolSize = p.poolSize != 0 ? p.poolSize : cells32;
     if (!nodes.Allocate(poolSize)) return false;
     // Set for each node as it is taken.
-    openSlots = AllocateLargeArray<std::uint32_t>(poolSize, BlockUse::kOpenSlots);
+    openSlots = AllocateLargeArray<std::uint32_t>(poolSize);
     if (openSlots == nullptr) return false;
     slotCount = poolSize;
     const std::uint32_t openCapacity = p.openCapacity != 0 ? p.openCapacity : cells32;
     if (!openList.SetCapacity(openCapacity)) return false;
-    openKeys = AllocateLargeArray<OpenKey>(openCapacity, BlockUse::kOpenKeys);
+    openKeys = AllocateLargeArray<OpenKey>(openCapacity);
     if (openKeys == nullptr) return false;
     openKeyCount = openCapacity;
     closedSet.Allocate(p.hashBits);
     if (closedSet.BucketCount() == 0) return false;
     // Last: a planner whose Initialize failed has none, and its searches find nothing.
-    cellEntries = AllocateLargeArray<CellEntry>(cells, BlockUse::kCellTable, true);
+    cellEntries = AllocateLargeArray<CellEntry>(cells, true);
     if (cellEntries == nullptr) return false;
 
     params = p;

@@ -1,7 +1,7 @@
 // Growing containers one element at a time: GrowArray, RuntimeArray, NumberArray and
 // the text-splitting command against std::vector doing the same work on the same
-// input, interleaved in one run. Each workload is measured at several sizes, so the
-// table also shows whether the time grows linearly (the ratio stays flat).
+// input, each side alone in fresh processes. Each workload is measured at several sizes,
+// so the table also shows whether the time grows linearly (the ratio stays flat).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -152,14 +152,14 @@ int main(int argc, char** argv) {
     using bench_ratios::RegisterPair;
     RegisterPair("growarray_string_appends", GrowArrayOurs, GrowArrayBase, {10000, 100000, 1000000},
                  benchmark::kMillisecond);
-    RegisterPair("runtimearray_string_appends", RuntimeArrayOurs, RuntimeArrayBase, {4000, 40000, 400000},
+    RegisterPair("runtimearray_string_appends", RuntimeArrayOurs, RuntimeArrayBase, {4000, 20000, 400000},
                  benchmark::kMillisecond);
     RegisterPair("numberarray_grow_by_one", NumberArrayOurs, NumberArrayBase, {10000, 100000, 1000000},
                  benchmark::kMillisecond);
     RegisterPair("split_words", SplitOurs, SplitBase, {10000, 100000, 1000000}, benchmark::kMillisecond);
     return bench_ratios::Main(argc, argv, "bench_containers",
-                              {{"growarray_string_appends", 2.0},
-                               {"runtimearray_string_appends", 2.0},
-                               {"numberarray_grow_by_one", 2.0},
-                               {"split_words", 2.0}});
+                              {{"growarray_string_appends", 2.0, -1},
+                               {"runtimearray_string_appends", 1.5},
+                               {"numberarray_grow_by_one", 2.0, -1},
+                               {"split_words", 2.0, -1}});
 }

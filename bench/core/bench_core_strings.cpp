@@ -1,10 +1,10 @@
-// Strings: RuntimeString against std::string on the same work, interleaved in one run.
-// The ratio RuntimeString / std::string of each comparison is printed at the end.
+// Strings: RuntimeString against std::string on the same work, each side alone in
+// fresh processes (bench/support/bench_ratios.h). The ratio RuntimeString / std::string
+// of each comparison is printed at the end, for the first call and the later ones.
 //
-// Long strings (1 MB and 16 MB) live in blocks that glibc serves through mmap by
-// default, so their figures show the allocator as much as the string: `make bench`
-// runs this program a second time with glibc's mmap and trim thresholds raised
-// (GLIBC_TUNABLES), and both runs are in the summary table.
+// Long strings (16 MB) live in blocks that the heap maps on their own
+// (core/allocation_policy.cpp), so their figures show the allocator as much as the
+// string.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -132,5 +132,5 @@ int main(int argc, char** argv) {
     RegisterPair("append_string", AppendStringOurs, AppendStringBase, sizes);
     RegisterPair("concat_short", ConcatOurs, ConcatBase, {12, 32, 64}, benchmark::kNanosecond);
     return bench_ratios::Main(argc, argv, "bench_core_strings",
-                              {{"append_text", 1.2}, {"two_side_by_side", 1.2}, {"concat_short", 2.0}});
+                              {{"append_text", 1.2, -1}, {"two_side_by_side", 1.2, -1}, {"concat_short", 2.0, -1}});
 }

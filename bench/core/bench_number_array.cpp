@@ -1,13 +1,12 @@
 // NumberArray element access (bounds-checked) against plain std::vector<double>
-// indexing, in the same run; the ratio is printed at the end.
+// indexing, each side alone in fresh processes (bench/support/bench_ratios.h), which
+// prints the ratios.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
+#include "bench/support/bench_ratios.h"
 #include "core/number_array.h"
 
 namespace {
@@ -30,7 +29,6 @@ void BM_VectorAccess(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
-BENCHMARK(BM_VectorAccess);
 
 void BM_NumberArrayAccess(benchmark::State& state) {
     corvane::NumberArray a;
@@ -48,29 +46,10 @@ void BM_NumberArrayAccess(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
-BENCHMARK(BM_NumberArrayAccess);
-
-// Keeps the time per iteration of each benchmark for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> time;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) time[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto base = reporter.time.find("BM_VectorAccess");
-    const auto ours = reporter.time.find("BM_NumberArrayAccess");
-    if (base != reporter.time.end() && ours != reporter.time.end() && base->second > 0)
-        std::printf("NumberArray::At / std::vector<double> indexing: %.2f\n", ours->second / base->second);
-    benchmark::Shutdown();
-    return 0;
+    bench_ratios::RegisterPair("numberarray_access", BM_NumberArrayAccess, BM_VectorAccess, {kWidth * kHeight});
+    return bench_ratios::Main(argc, argv, "bench_number_array", {{"numberarray_access", 1.5, -1}});
 }

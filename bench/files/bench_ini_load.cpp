@@ -1,12 +1,11 @@
 // Loading INI files: IniFile::Load against a plain std::vector/std::string reader of
-// the same file (same line splitting and the same key and value rules), interleaved in
-// one run. Two shapes: many sections of ten entries, and one section of many entries.
+// the same file (same line splitting and the same key and value rules), each side alone
+// in fresh processes. Two shapes: many sections of ten entries, and one section of many entries.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -16,9 +15,10 @@
 
 namespace {
 
+// Made by the first process (bench_ratios::InputFolder).
 std::string FileFor(long entries, bool oneSection) {
-    const std::string path = std::string(P_tmpdir) + "/bench_ini_" + std::to_string(getpid()) + "_" +
-                             std::to_string(entries) + (oneSection ? "_one" : "_many") + ".ini";
+    const std::string path =
+        bench_ratios::InputFolder() + "/" + std::to_string(entries) + (oneSection ? "_one" : "_many") + ".ini";
     std::ifstream probe(path);
     if (probe.good()) return path;
     std::ofstream out(path, std::ios::binary);
@@ -85,13 +85,22 @@ void LoadBase(benchmark::State& state, bool oneSection) {
 
 int main(int argc, char** argv) {
     using bench_ratios::RegisterPair;
+    const std::vector<long> sectionsOfTen{40, 1250, 80000}, oneSection{8000, 80000};
+    const bool first = !bench_ratios::IsSideProcess(argc, argv);
+    if (first) {
+        for (const long n : sectionsOfTen) FileFor(n, false);
+        for (const long n : oneSection) FileFor(n, true);
+    }
     RegisterPair("ini_sections_of_10", [](benchmark::State& s) { LoadOurs(s, false); },
-                 [](benchmark::State& s) { LoadBase(s, false); }, {8000, 80000}, benchmark::kMillisecond);
+                 [](benchmark::State& s) { LoadBase(s, false); }, sectionsOfTen, benchmark::kMillisecond);
     RegisterPair("ini_one_section", [](benchmark::State& s) { LoadOurs(s, true); },
-                 [](benchmark::State& s) { LoadBase(s, true); }, {8000, 80000}, benchmark::kMillisecond);
+                 [](benchmark::State& s) { LoadBase(s, true); }, oneSection, benchmark::kMillisecond);
     const int result = bench_ratios::Main(argc, argv, "bench_ini_load",
-                                          {{"ini_sections_of_10", 2.0}, {"ini_one_section", 2.0}});
-    for (const long n : {8000L, 80000L})
-        for (const bool one : {false, true}) std::remove(FileFor(n, one).c_str());
+                                          {{"ini_sections_of_10", 1.5}, {"ini_one_section", 1.5}});
+    if (first) {
+        for (const long n : sectionsOfTen) std::remove(FileFor(n, false).c_str());
+        for (const long n : oneSection) std::remove(FileFor(n, true).c_str());
+        std::remove(bench_ratios::InputFolder().c_str());
+    }
     return result;
 }

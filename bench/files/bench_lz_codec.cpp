@@ -1,5 +1,5 @@
-// The container codec against plain implementations of the same formats, interleaved
-// in one run:
+// The container codec against plain implementations of the same formats, each side
+// alone in fresh processes (bench/support/bench_ratios.h):
 //  - own-format decoding and compression against a plain decoder and a plain
 //    compressor of the own format written here (the compressor finds the same matches:
 //    the longest, up to 17 bytes, and newest one within 2,047 bytes back, through hash
@@ -7,9 +7,8 @@
 //  - mode-1 decoding and compression (the codec's wrappers) against the same liblzo2
 //    calls (LZO1X safe decompression, LZO1X-1 compression) with the length header.
 // Output is allocated per call on every side, as the codec does. Sizes 64 KB, 1 MB
-// and 16 MB; a flat ratio across sizes shows linear growth. The 1 MB and 16 MB outputs
-// are mmap-sized for glibc by default: `make bench` runs this program a second time
-// with glibc's mmap and trim thresholds raised.
+// and 16 MB; a flat ratio across sizes shows linear growth. The 16 MB outputs are
+// blocks the heap maps on their own (core/allocation_policy.cpp) on every side.
 #include <benchmark/benchmark.h>
 #include <lzo/lzo1x.h>
 
@@ -266,5 +265,5 @@ int main(int argc, char** argv) {
     RegisterPair("mode1_compress_vs_liblzo2", [](benchmark::State& s) { CodecCompress(s, 1); }, Liblzo2Compress,
                  sizes);
     return bench_ratios::Main(argc, argv, "bench_files_codec",
-                              {{"own_decode_vs_plain", 2.0}, {"own_compress_vs_plain", 2.0}});
+                              {{"own_decode_vs_plain", 2.0, -1}, {"own_compress_vs_plain", 2.0, -1}});
 }

@@ -4,10 +4,10 @@
 //
 // One iteration is one frame: clear, draw the sprites, glFinish (so that the
 // rasterising is counted, not only the queueing). "sprites_per_60fps_frame" is how
-// many sprites fit into 1/60 s at the measured rate. The two sides run interleaved,
-// five repetitions each (bench/support/bench_ratios.h), and each repetition makes its
-// own window and context; the ratio printed at the end is the runtime's median frame
-// time over the plain loop's (1.0 = as fast).
+// many sprites fit into 1/60 s at the measured rate. Each side runs alone in fresh
+// processes (bench/support/bench_ratios.h), each making its own window and context;
+// the ratios printed at the end are the runtime's median frame time over the plain
+// loop's (1.0 = as fast), for the first frame and the later ones.
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <benchmark/benchmark.h>

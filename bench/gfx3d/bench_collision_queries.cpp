@@ -1,12 +1,14 @@
 // Ray and sphere queries through the engine against the same queries in a plain loop
 // over the same triangles. The engine's answers come with the transform carried in;
-// the plain loops know the mesh is untransformed.
+// the plain loops know the mesh is untransformed. Each side runs alone in fresh
+// processes (bench/support/bench_ratios.h), which prints the ratios.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <random>
 #include <vector>
 
+#include "bench/support/bench_ratios.h"
 #include "gfx3d/halcyon3d.h"
 
 using namespace corvane;
@@ -183,11 +185,10 @@ void BM_PlainSphere(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(BM_EngineRay);
-BENCHMARK(BM_PlainRay);
-BENCHMARK(BM_EngineSphere);
-BENCHMARK(BM_PlainSphere);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    bench_ratios::RegisterPair("ray_distance_to_surface", BM_EngineRay, BM_PlainRay, {1}, benchmark::kNanosecond);
+    bench_ratios::RegisterPair("sphere_hits_surface", BM_EngineSphere, BM_PlainSphere, {1}, benchmark::kNanosecond);
+    return bench_ratios::Main(argc, argv, "bench_collision_queries", {});
+}

@@ -1,8 +1,9 @@
 // Loading a binary object file of about 1 MB through the reader, against a plain
 // reader of the same file: one fread of the whole file into a buffer it keeps, then
 // one loop that unpacks the colour table, the texture pairs and the vertex records
-// into tables it keeps too (sized once, overwritten at every load). Both sides run
-// interleaved in one process; the ratio is reader / plain reader.
+// into tables it keeps too (sized once, overwritten at every load). Each side runs
+// alone in fresh processes: the first load, then reloads; the ratio is reader / plain
+// reader.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -21,11 +22,14 @@ namespace {
 // A strip with a texture pair per vertex: 24 + 8 + 13 bytes a vertex + 28, about 1 MB.
 constexpr int kVertices = 80000;
 
+// Made by the first process (bench_ratios::InputFolder).
 const std::string& ObjectFile() {
     static const std::string path = [] {
-        char pattern[] = "/tmp/glintmaze-bench-XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        const std::string file = std::string(pattern) + "/strip.ddd";
+        const std::string file = bench_ratios::InputFolder() + "/strip.ddd";
+        if (std::FILE* made = std::fopen(file.c_str(), "rb")) {
+            std::fclose(made);
+            return file;
+        }
         corvane::MeshObject mesh;
         mesh.colours.Append(corvane::GroupStrip);
         mesh.colours.Append(0x00FFFFFFu);
@@ -128,10 +132,13 @@ void Base(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool first = !bench_ratios::IsSideProcess(argc, argv);
+    if (first) ObjectFile();
     bench_ratios::RegisterPair("read_object_file_1mb", Ours, Base, {kVertices});
-    const int status = bench_ratios::Main(argc, argv, "bench_object_file", {{"read_object_file_1mb", 2.0}});
-    const std::string& file = ObjectFile();
-    std::remove(file.c_str());
-    std::remove(file.substr(0, file.rfind('/')).c_str());  // the folder, now empty
+    const int status = bench_ratios::Main(argc, argv, "bench_object_file", {{"read_object_file_1mb", 1.5, 1.5}});
+    if (first) {
+        std::remove(ObjectFile().c_str());
+        std::remove(bench_ratios::InputFolder().c_str());  // now empty
+    }
     return status;
 }

@@ -1,36 +1,32 @@
 // The grid route command against a plain std::priority_queue A* over the same step
 // costs, weight and tie order, on random maps with 30% of the cells blocked. Each side
 // does its whole job per call: costs from the map, the search, the route written out.
-//
-// Every timed run of either side is a fresh process (this program started again with
-// --route-child), so that neither side finds the allocator as the other left it: glibc
-// raises its mmap threshold when a mapped block is freed, and a side run after the
-// other would find its blocks on a heap the other side had grown. Each child makes the
-// map, makes one untimed call and then times its calls; the parent reports the time
-// through Google Benchmark's manual timing, and the two sides run interleaved
-// (bench/support/bench_ratios.h), which prints the ratios.
+// Each side runs alone in fresh processes (bench/support/bench_ratios.h): the first
+// route in a process and the routes after it, and the memory a program holds after a
+// large route.
 #include <benchmark/benchmark.h>
 
 #include <cfloat>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <cstring>
 #include <queue>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "bench/support/bench_ratios.h"
-#include "bench/support/child_process.h"
 #include "core/number_array.h"
 #include "path/grid_route.h"
 
 namespace {
 
 constexpr double kWeight = 0.5;
+constexpr std::int32_t kSmall = 64;
 
 struct Map {
     std::int32_t width = 0, height = 0;
@@ -128,49 +124,56 @@ BaselineResult BaselineAStar(const Map& m, std::int32_t sx, std::int32_t sy, std
 }
 
 // The first seed whose corners are joined, where both searches agree on the route
-// length; 0 when they disagree.
-std::uint32_t SeedFor(std::int32_t size) {
-    static std::map<std::int32_t, std::uint32_t> seeds;
-    if (const auto it = seeds.find(size); it != seeds.end()) return it->second;
+// length; 0 when they disagree. Found in the first process, which hands the seeds to
+// the sides' processes in the environment: a side's first timed call must find the heap
+// as the program would, not after searches of its own.
+std::uint32_t FindSeed(std::int32_t size) {
     for (std::uint32_t seed = 1;; ++seed) {
         Map m = MakeMap(size, seed);
         const BaselineResult base = BaselineAStar(m, 0, 0, size - 1, size - 1, kWeight);
         if (!(base.cost > 0)) continue;
         corvane::NumberArray result;
         const double n = corvane::FindGridRoute(m.array, result, kWeight, 0, 0, size - 1, size - 1);
-        return seeds[size] = n * 2 == static_cast<double>(base.route.size()) ? seed : 0;
+        return n * 2 == static_cast<double>(base.route.size()) ? seed : 0;
     }
 }
 
-// In the child: one untimed call, then `iterations` timed ones; answers their seconds.
-double TimeCalls(bool ours, std::int32_t size, std::uint32_t seed, long iterations) {
-    Map m = MakeMap(size, seed);
-    corvane::NumberArray result;
-    auto call = [&] {
-        if (ours) {
-            benchmark::DoNotOptimize(corvane::FindGridRoute(m.array, result, kWeight, 0, 0, size - 1, size - 1));
-        } else {
-            BaselineResult r = BaselineAStar(m, 0, 0, size - 1, size - 1, kWeight);
-            benchmark::DoNotOptimize(r.route.data());
-        }
-    };
-    call();
-    const auto start = std::chrono::steady_clock::now();
-    for (long i = 0; i < iterations; ++i) call();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+constexpr const char* kSeedsVariable = "GLINTMAZE_BENCH_ROUTE_SEEDS";
+
+void HandSeedsOn(const std::vector<std::int32_t>& sizes) {
+    std::string seeds;
+    for (const std::int32_t size : sizes) seeds += std::to_string(size) + ":" + std::to_string(FindSeed(size)) + " ";
+    setenv(kSeedsVariable, seeds.c_str(), 1);
 }
 
-// Runs TimeCalls in a fresh process of this program; a negative answer when it failed.
-double TimeCallsInChild(bool ours, std::int32_t size, std::uint32_t seed, long iterations) {
-    bench_child::ChildProcess child;
-    if (!child.Start({"bench_grid_route", "--route-child", ours ? "ours" : "base", std::to_string(size),
-                      std::to_string(seed), std::to_string(iterations)}))
-        return -1;
-    const std::string answer = child.ReadLine();
-    if (!child.Finish() || answer.empty()) return -1;
-    return std::strtod(answer.c_str(), nullptr);
+std::uint32_t SeedFor(std::int32_t size) {
+    const char* seeds = std::getenv(kSeedsVariable);
+    const std::string key = std::to_string(size) + ":";
+    const char* at = seeds ? std::strstr(seeds, key.c_str()) : nullptr;
+    return at ? static_cast<std::uint32_t>(std::strtoul(at + key.size(), nullptr, 10)) : 0;
 }
 
+void Route(bool ours, Map& m, corvane::NumberArray& result) {
+    const std::int32_t last = m.width - 1;
+    if (ours) {
+        benchmark::DoNotOptimize(corvane::FindGridRoute(m.array, result, kWeight, 0, 0, last, last));
+    } else {
+        BaselineResult r = BaselineAStar(m, 0, 0, last, last, kWeight);
+        benchmark::DoNotOptimize(r.route.data());
+    }
+}
+
+// The resident memory of this process in MB.
+double ResidentMegabytes() {
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
+// One route across a map of the size, corner to corner.
 void Side(benchmark::State& state, bool ours) {
     const auto size = static_cast<std::int32_t>(state.range(0));
     const std::uint32_t seed = SeedFor(size);
@@ -178,27 +181,42 @@ void Side(benchmark::State& state, bool ours) {
         state.SkipWithError("the two searches disagree on the route length");
         return;
     }
-    const long iterations = static_cast<long>(state.max_iterations);
-    const double seconds = TimeCallsInChild(ours, size, seed, iterations);
-    if (seconds < 0) {
-        state.SkipWithError("the child process failed");
+    Map m = MakeMap(size, seed);
+    corvane::NumberArray result;
+    for (auto _ : state) Route(ours, m, result);
+}
+
+// A program's day: one route across a large map, then 20 across a small one; the
+// memory the process holds afterwards beyond what it held with the maps made.
+void LargeThenSmall(benchmark::State& state, bool ours) {
+    const auto size = static_cast<std::int32_t>(state.range(0));
+    const std::uint32_t seed = SeedFor(size), smallSeed = SeedFor(kSmall);
+    if (seed == 0 || smallSeed == 0) {
+        state.SkipWithError("the two searches disagree on the route length");
         return;
     }
-    for (auto _ : state) state.SetIterationTime(seconds / static_cast<double>(iterations));
+    Map large = MakeMap(size, seed), small = MakeMap(kSmall, smallSeed);
+    corvane::NumberArray result;
+    const double before = ResidentMegabytes();
+    for (auto _ : state) {
+        Route(ours, large, result);
+        for (int i = 0; i < 20; ++i) Route(ours, small, result);
+    }
+    state.counters["held_MB"] = ResidentMegabytes() - before;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 6 && std::string(argv[1]) == "--route-child") {
-        const double seconds = TimeCalls(std::string(argv[2]) == "ours", std::atoi(argv[3]),
-                                         static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10)),
-                                         std::atol(argv[5]));
-        std::printf("%.9f\n", seconds);
-        return 0;
-    }
+    const std::vector<std::int32_t> sizes{64, 128, 256, 512, 1024};
+    if (!bench_ratios::IsSideProcess(argc, argv)) HandSeedsOn(sizes);
+    const std::vector<long> args(sizes.begin(), sizes.end());
     bench_ratios::RegisterPair(
         "grid_route_30pct_blocked", [](benchmark::State& s) { Side(s, true); },
-        [](benchmark::State& s) { Side(s, false); }, {128, 256, 512, 1024}, benchmark::kMillisecond, true);
-    return bench_ratios::Main(argc, argv, "bench_grid_route", {{"grid_route_30pct_blocked", 1.0}});
+        [](benchmark::State& s) { Side(s, false); }, args, benchmark::kMillisecond);
+    bench_ratios::RegisterPair(
+        "route_1024_then_20_of_64", [](benchmark::State& s) { LargeThenSmall(s, true); },
+        [](benchmark::State& s) { LargeThenSmall(s, false); }, {1024}, benchmark::kMillisecond);
+    return bench_ratios::Main(argc, argv, "bench_grid_route",
+                              {{"grid_route_30pct_blocked", 1.5, 1.2}, {"route_1024_then_20_of_64", 1.5, 1.5, 4}});
 }

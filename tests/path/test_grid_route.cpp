@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -9,6 +12,11 @@
 #include "core/number_array.h"
 #include "path/grid_route.h"
 #include "tests/path/reference_search.h"
+#include "tests/support/test_support.h"
+
+#if GLINTMAZE_TEST_UNDER_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
 
 using corvane::FindGridRoute;
 using corvane::NumberArray;
@@ -194,10 +202,12 @@ TEST(FindGridRouteModel, RandomGridsMatchTheReferenceSearch) {
     }
 }
 
-// A route over a map the size of the one before finds its storage already in memory:
-// the second call over a 256 x 256 map faults in hardly a page (it faulted in every
-// array afresh, about 140 pages, when each call mapped its own).
-TEST(FindGridRouteStorage, ASecondRouteOverTheSameSizeFaultsInHardlyAPage) {
+// A route over a map the size of the ones before finds its storage already in memory:
+// a call over a 256 x 256 map faults in hardly a page (it faulted in every array
+// afresh, about 140 pages, when each call mapped its own). The second call still clears
+// the part of the per-cell table the first never touched, hence the third is counted.
+// Under AddressSanitizer the sanitizer's allocator, not the program's, serves the blocks.
+TEST(FindGridRouteStorage, ALaterRouteOverTheSameSizeFaultsInHardlyAPage) {
     std::mt19937 rng(7);
     const path_test::Grid grid = path_test::RandomGrid(rng, 256, 256, 0.3);
     NumberArray map = MapOf(256, 256, grid.values);
@@ -205,11 +215,51 @@ TEST(FindGridRouteStorage, ASecondRouteOverTheSameSizeFaultsInHardlyAPage) {
     map.At(255, 255) = 1;
     NumberArray r;
     const double first = FindGridRoute(map, r, 0.5, 0, 0, 255, 255);
+    EXPECT_EQ(FindGridRoute(map, r, 0.5, 0, 0, 255, 255), first);
     const long before = path_test::MinorFaults();
-    const double second = FindGridRoute(map, r, 0.5, 0, 0, 255, 255);
+    const double third = FindGridRoute(map, r, 0.5, 0, 0, 255, 255);
     const long faults = path_test::MinorFaults() - before;
-    EXPECT_EQ(second, first);
-    EXPECT_LT(faults, 16);
+    EXPECT_EQ(third, first);
+    if (!GLINTMAZE_TEST_UNDER_ASAN) {
+        EXPECT_LT(faults, 16);
+    }
+}
+
+// Resident bytes of this process.
+std::size_t Resident() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    unsigned long size = 0, resident = 0;
+    if (f != nullptr) {
+        if (std::fscanf(f, "%lu %lu", &size, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A route over a large map gives its storage back when it ends: a program that once
+// searched a 1024 x 1024 map does not hold the search's tens of megabytes until it
+// exits (small routes after it included).
+TEST(FindGridRouteStorage, ALargeRouteGivesItsStorageBack) {
+    std::mt19937 rng(1);
+    const path_test::Grid grid = path_test::RandomGrid(rng, 1024, 1024, 0.2);
+    NumberArray map = MapOf(1024, 1024, grid.values);
+    map.At(0, 0) = 1;
+    map.At(1023, 1023) = 1;
+    const path_test::Grid smallGrid = path_test::RandomGrid(rng, 64, 64, 0.2);
+    NumberArray small = MapOf(64, 64, smallGrid.values);
+    small.At(0, 0) = 1;
+    small.At(63, 63) = 1;
+    NumberArray r;
+    const std::size_t before = Resident();
+    ASSERT_GT(FindGridRoute(map, r, 0.5, 0, 0, 1023, 1023), 0);
+    for (int i = 0; i < 20; ++i) FindGridRoute(small, r, 0.5, 0, 0, 63, 63);
+    // The sanitizer holds freed blocks back for a while, and keeps their shadow.
+#if GLINTMAZE_TEST_UNDER_ASAN
+    __sanitizer_purge_allocator();
+#endif
+    const std::size_t after = Resident();
+    const std::size_t held = after > before ? after - before : 0;
+    EXPECT_LT(held, (GLINTMAZE_TEST_UNDER_ASAN ? 24 : 6) * (std::size_t{1} << 20));
 }
 
 // Storage kept from earlier routes (other maps of the same size, larger and smaller

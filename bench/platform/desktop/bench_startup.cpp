@@ -161,8 +161,7 @@ void Record(const char* comparison, double ratio, const char* goal) {
     const char* summary = std::getenv("GLINTMAZE_BENCH_SUMMARY");
     if (!summary) return;
     if (FILE* f = std::fopen(summary, "a")) {
-        const char* allocator = std::getenv("GLINTMAZE_BENCH_ALLOCATOR");
-        std::fprintf(f, "bench_startup\t%s\t%.3f\t%s\t%s\n", comparison, ratio, goal, allocator ? allocator : "default");
+        std::fprintf(f, "bench_startup\t%s\t%.3f\t%s\n", comparison, ratio, goal);
         std::fclose(f);
     }
 }

@@ -1,8 +1,14 @@
 // The binary object format: bytes written against bytes assembled from the layout,
 // files assembled from the layout read field by field, and hostile files.
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +17,7 @@
 #include "gfx3d/object_file_binary.h"
 #include "gfx3d/object_load_allowance.h"
 #include "tests/gfx3d/files/object_file_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -448,6 +455,75 @@ TEST(BinaryFormat, FailedWriteKeepsTheOldFile) {
     const std::string old = Write("old.ddd", std::string(1000, 'x'));
     ASSERT_TRUE(WriteDddFile(mesh, old.c_str()));
     EXPECT_EQ(glintmaze_test::ReadFile(old), AssembledFile());
+}
+
+// True in the process RunAloneInFreshProcess starts.
+bool InFreshProcess() { return std::getenv("GLINTMAZE_TEST_FRESH_PROCESS") != nullptr; }
+
+// Runs the current test again, alone, in a fresh process of this test program, and
+// answers its exit status: the heap as a program starts with it, not as the tests
+// before have left it.
+int RunAloneInFreshProcess() {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string program = "/proc/self/exe";
+    std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    std::vector<std::string> variables{"GLINTMAZE_TEST_FRESH_PROCESS=1"};
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "GTEST_", 6) != 0) variables.push_back(*e);  // no sharding: the one test runs
+    std::vector<char*> argv{program.data(), filter.data(), nullptr}, envp;
+    for (std::string& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Reading an object into a mesh that held one frees its tables and builds them again:
+// a second load of a 1 MB object finds their pages still in memory instead of faulting
+// in some 260 of them afresh, as it did when the heap gave them back on every load.
+// Measured in a fresh process, and the file is written a few kilobytes at a time: a
+// large block freed before would make the C library's own thresholds grow and hide the
+// fault. Under AddressSanitizer the sanitizer's allocator, not the program's, serves
+// the tables.
+TEST(BinaryFormat, ReloadingALargeObjectFaultsInHardlyAPage) {
+    if (!InFreshProcess()) {
+        EXPECT_EQ(RunAloneInFreshProcess(), 0);
+        return;
+    }
+    constexpr int kVertices = 80000, kChunk = 1000;
+    const float offset[3] = {0, 0, 0}, scale[3] = {1, 1, 1};
+    const std::string path = Dir() + "large.ddd";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const auto put = [f](const Bytes& b) { std::fwrite(b.str().data(), 1, b.size(), f); };
+    put(Bytes().Header(1, 2, kVertices).U32(0xFFFFFFFEu).U32(0x00FFFFFFu));
+    for (int i = 0; i < kVertices; i += kChunk) {
+        Bytes pairs;
+        for (int k = i; k < i + kChunk; ++k) pairs.F32(static_cast<float>(k)).F32(-static_cast<float>(k));
+        put(pairs);
+    }
+    put(Bytes().Frame(kVertices, offset, scale));
+    for (int i = 0; i < kVertices; i += kChunk) {
+        Bytes vertices;
+        for (int k = i; k < i + kChunk; ++k)
+            vertices.Vertex(static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(k >> 8), 7,
+                            static_cast<std::uint8_t>(k % 162), k == 0 ? 0 : 1);
+        put(vertices);
+    }
+    ASSERT_EQ(std::fclose(f), 0);
+
+    MeshObject loaded;
+    ASSERT_TRUE(ReadDddFile(loaded, path.c_str(), false));
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    ASSERT_TRUE(ReadDddFile(loaded, path.c_str(), false));
+    getrusage(RUSAGE_SELF, &after);
+    ASSERT_EQ(loaded.frames[0].packed.count, kVertices);
+    if (!GLINTMAZE_TEST_UNDER_ASAN) {
+        EXPECT_LT(after.ru_minflt - before.ru_minflt, 16);
+    }
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 // own, with the same per-object translation, in the same run and context
 // (run under a display; llvmpipe with LIBGL_ALWAYS_SOFTWARE=1).
 //
-// One iteration is one frame: clear, draw, glFinish. "ratio_vs_baseline" is the
-// engine's frame time over the plain loop's (1.0 = as fast).
+// One iteration is one frame: clear, draw, glFinish. Each side runs alone in fresh
+// processes (bench/support/bench_ratios.h), which prints the engine's frame time over
+// the plain loop's (1.0 = as fast), for the first frame and the later ones.
 #include <SDL_opengl.h>
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/bench_ratios.h"
 #include "core/runtime_state.h"
 #include "gfx2d/opengl_halcyon.h"
 #include "gfx3d/halcyon3d.h"
@@ -36,8 +38,6 @@ struct Scene {
     std::vector<GLuint> plainBuffers;
     bool ok = false;
 };
-
-double baselineSeconds = 0;
 
 std::uint32_t Next(std::uint32_t& s) {
     s = s * 1664525u + 1013904223u;
@@ -87,13 +87,6 @@ Scene& TheScene() {
     }
     gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     scene.ok = true;
-    // The first frames of each loop pay the driver's one-time work (shader
-    // generation, buffer placement): run them before anything is timed.
-    for (int i = 0; i < 3; ++i) {
-        EngineFrame(scene);
-        scene.engine->BeginScene(1, 100, 60);
-        PlainFrame(scene);
-    }
     return scene;
 }
 
@@ -142,44 +135,35 @@ void EngineFrame(Scene& scene) {
     glFinish();
 }
 
-void BM_PlainGlSameBuffers(benchmark::State& state) {
+// One side: its frames, each timed by itself. A side's first frame pays the driver's
+// one-time work for its way of drawing (shader generation, buffer placement), as a
+// program's first frame does; the engine's also builds what it draws from.
+void Frames(benchmark::State& state, bool engine) {
     Scene& scene = TheScene();
     if (!scene.ok) {
         state.SkipWithError("no display with vertex buffers");
         return;
     }
+    // The plain loop draws in the GL state the engine leaves (depth test, material).
+    if (!engine) EngineFrame(scene);
     scene.engine->BeginScene(1, 100, 60);
-    double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        PlainFrame(scene);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (engine)
+            EngineFrame(scene);
+        else
+            PlainFrame(scene);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    baselineSeconds = total / static_cast<double>(state.iterations());
+    // Both loops must draw the same picture: a row of its own, at 1.
     state.counters["lit_pixels"] = LitPixels();
-    state.counters["frame_ms"] = baselineSeconds * 1000.0;
-}
-
-void BM_EngineDrawObject(benchmark::State& state) {
-    Scene& scene = TheScene();
-    if (!scene.ok) {
-        state.SkipWithError("no display with vertex buffers");
-        return;
-    }
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        EngineFrame(scene);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    const double seconds = total / static_cast<double>(state.iterations());
-    state.counters["frame_ms"] = seconds * 1000.0;
-    state.counters["lit_pixels"] = LitPixels();
-    if (baselineSeconds > 0) state.counters["ratio_vs_baseline"] = seconds / baselineSeconds;
 }
 
 }  // namespace
 
-BENCHMARK(BM_PlainGlSameBuffers)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_EngineDrawObject)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    bench_ratios::RegisterPair(
+        "surface_frame_200_objects", [](benchmark::State& s) { Frames(s, true); },
+        [](benchmark::State& s) { Frames(s, false); }, {kObjects}, benchmark::kMillisecond, true);
+    return bench_ratios::Main(argc, argv, "bench_surface_draw", {{"surface_frame_200_objects", 1.5, -1, 0}});
+}

@@ -1,7 +1,8 @@
 // A full 320 x 240 page copied and filled by the blitter (through the display's
 // operations and the simulator) against memcpy and a plain fill loop of the same
-// bytes in the same memory. After the table it prints each blitter time as a
-// ratio to its baseline.
+// bytes in the same memory. Each side runs alone in fresh processes
+// (bench/support/bench_ratios.h), which prints each blitter time as a ratio to its
+// baseline.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <map>
 #include <string>
 
+#include "bench/support/bench_ratios.h"
 #include "platform/handheld/console/console_sim.h"
 #include "platform/handheld/console_display.h"
 #include "platform/handheld/upper_memory.h"
@@ -56,7 +58,6 @@ void BM_BlitterCopyPage(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * PageBytes));
 }
-BENCHMARK(BM_BlitterCopyPage);
 
 void BM_MemcpyPage(benchmark::State& state) {
     const std::uint16_t* source = Source();
@@ -66,7 +67,6 @@ void BM_MemcpyPage(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * PageBytes));
 }
-BENCHMARK(BM_MemcpyPage);
 
 void BM_BlitterFillPage(benchmark::State& state) {
     Source();
@@ -77,7 +77,6 @@ void BM_BlitterFillPage(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * PageBytes));
 }
-BENCHMARK(BM_BlitterFillPage);
 
 void BM_PlainFillPage(benchmark::State& state) {
     Source();
@@ -90,32 +89,11 @@ void BM_PlainFillPage(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * PageBytes));
 }
-BENCHMARK(BM_PlainFillPage);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char* name, const char* base) {
-        auto a = reporter.times.find(name), b = reporter.times.find(base);
-        if (a != reporter.times.end() && b != reporter.times.end() && b->second > 0) {
-            std::printf("%s: %.2fx the time of %s (goal: within 1.5x)\n", name, a->second / b->second, base);
-        }
-    };
-    ratio("BM_BlitterCopyPage", "BM_MemcpyPage");
-    ratio("BM_BlitterFillPage", "BM_PlainFillPage");
-    benchmark::Shutdown();
-    return 0;
+    bench_ratios::RegisterPair("copy_page", BM_BlitterCopyPage, BM_MemcpyPage, {static_cast<long>(PageBytes)});
+    bench_ratios::RegisterPair("fill_page", BM_BlitterFillPage, BM_PlainFillPage, {static_cast<long>(PageBytes)});
+    return bench_ratios::Main(argc, argv, "bench_console_blitter", {{"copy_page", 1.5, -1}, {"fill_page", 1.5, -1}});
 }

@@ -1,6 +1,7 @@
 // A frame of 200 keyed 32 x 32 sprites drawn by the handheld renderer on the
 // simulated display, against a plain C++ loop that writes the same keyed pixels
-// into the same back buffer. After the table it prints the ratio.
+// into the same back buffer. Each side runs alone in fresh processes
+// (bench/support/bench_ratios.h), which prints the ratios.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/bench_ratios.h"
 #include "gfx2d/opengl_halcyon.h"
 #include "platform/handheld/console/console_sim.h"
 #include "platform/handheld/console_display.h"
@@ -83,7 +85,6 @@ void BM_KeyedSpriteFrame(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * SpriteCount);
 }
-BENCHMARK(BM_KeyedSpriteFrame);
 
 void BM_PlainKeyedLoopFrame(benchmark::State& state) {
     Scene& s = TheScene();
@@ -102,29 +103,10 @@ void BM_PlainKeyedLoopFrame(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * SpriteCount);
 }
-BENCHMARK(BM_PlainKeyedLoopFrame);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto a = reporter.times.find("BM_KeyedSpriteFrame"), b = reporter.times.find("BM_PlainKeyedLoopFrame");
-    if (a != reporter.times.end() && b != reporter.times.end() && b->second > 0) {
-        std::printf("BM_KeyedSpriteFrame: %.2fx the time of BM_PlainKeyedLoopFrame (goal: within 1.5x)\n",
-                    a->second / b->second);
-    }
-    benchmark::Shutdown();
-    return 0;
+    bench_ratios::RegisterPair("keyed_sprite_frame", BM_KeyedSpriteFrame, BM_PlainKeyedLoopFrame, {SpriteCount});
+    return bench_ratios::Main(argc, argv, "bench_handheld_sprites", {{"keyed_sprite_frame", 1.5, -1}});
 }

@@ -5,8 +5,9 @@
 // same translations, in the same run.
 //
 // One iteration is one frame: colour and depth cleared, scene set up, 200 objects
-// drawn. "fps" is frames per second of processor time on this machine's simulator;
-// "ratio_vs_baseline" is the engine's processor time per frame over the plain loop's.
+// drawn, timed in processor time on this machine's simulator. Each side runs alone in
+// fresh processes (bench/support/bench_ratios.h), which prints the engine's time per
+// frame over the plain loop's, for the first frame and the later ones.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -14,6 +15,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/support/bench_ratios.h"
+#include "program/runtime_start.h"
 #include "core/runtime_state.h"
 #include "gfx2d/opengl_halcyon.h"
 #include "gfx3d/halcyon3d.h"
@@ -34,7 +37,6 @@ struct Placement {
 };
 
 std::vector<Placement> placements;
-double baselineSeconds = 0;
 
 std::uint32_t Next(std::uint32_t& s) {
     s = s * 1664525u + 1013904223u;
@@ -120,33 +122,34 @@ double LitPixels() {
     return lit;
 }
 
-template <void (*Frame)()>
-double Run(benchmark::State& state) {
-    // Processor time: the simulator draws on this thread alone, and a loaded
-    // machine stretches wall time unevenly between the two loops.
-    const std::clock_t start = std::clock();
-    for (auto _ : state) Frame();
-    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+// Processor time of each frame: the simulator draws on this thread alone, and a loaded
+// machine stretches wall time unevenly between the two loops.
+void Frames(benchmark::State& state, void (*frame)()) {
+    for (auto _ : state) {
+        const std::clock_t start = std::clock();
+        frame();
+        state.SetIterationTime(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
+    }
+    // Both loops must draw the same picture: a row of its own, at 1.
     state.counters["lit_pixels"] = LitPixels();
-    return seconds / static_cast<double>(state.iterations());
 }
 
 void BM_PlainFixedGLSameLists(benchmark::State& state) {
     if (!SceneReady()) return state.SkipWithError("no runtime");
     EngineFrame();  // records the lists the plain loop calls
-    baselineSeconds = Run<PlainFrame>(state);
+    Frames(state, PlainFrame);
 }
 
 void BM_EngineFrame(benchmark::State& state) {
     if (!SceneReady()) return state.SkipWithError("no runtime");
-    const double seconds = Run<EngineFrame>(state);
-    if (baselineSeconds > 0) state.counters["ratio_vs_baseline"] = seconds / baselineSeconds;
+    Frames(state, EngineFrame);
 }
-
-BENCHMARK(BM_PlainFixedGLSameLists)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    bench_ratios::RegisterPair("handheld_surface_frame_200_objects", BM_EngineFrame, BM_PlainFixedGLSameLists,
+                               {kObjects}, benchmark::kMillisecond, true);
+    return bench_ratios::Main(argc, argv, "bench_handheld_surface_draw",
+                              {{"handheld_surface_frame_200_objects", 1.5, -1, 0}});
+}

@@ -5,7 +5,7 @@
 // is a second column. OSMesa sets up one driver per process, so each Mesa driver runs
 // in a child process of its own (this program with --gl-server), which draws a scene
 // as often as it is asked and answers the time; the parent reports that time through
-// Google Benchmark's manual timing. All sides run interleaved, five repetitions each
+// Google Benchmark's manual timing. Every side runs alone in fresh processes
 // (bench/support/bench_ratios.h), which prints the ratios: ours / llvmpipe, and
 // ours / softpipe as the second column.
 #include <benchmark/benchmark.h>
@@ -363,10 +363,11 @@ int main(int argc, char** argv) {
     }
 #endif
     // Without a baseline: the triangle routine alone, and the pixel stages of two more formats.
-    benchmark::RegisterBenchmark("small_triangles_routine_only", BM_SmallTriangles_RoutineOnly)
+    bench_ratios::RegisterAlone("small_triangles_routine_only", BM_SmallTriangles_RoutineOnly)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("coloured_fill", BM_ColouredFill_FixedGL)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("textured_coloured_fill", BM_TexturedColouredFill_FixedGL)
+    bench_ratios::RegisterAlone("coloured_fill", BM_ColouredFill_FixedGL)->Unit(benchmark::kMicrosecond);
+    bench_ratios::RegisterAlone("textured_coloured_fill", BM_TexturedColouredFill_FixedGL)
         ->Unit(benchmark::kMicrosecond);
-    return bench_ratios::Main(argc, argv, "bench_swr_routines", {{"textured_keyed_fill", 0.5}, {"small_triangles", 0.5}});
+    return bench_ratios::Main(argc, argv, "bench_swr_routines",
+                              {{"textured_keyed_fill", 0.5, -1}, {"small_triangles", 0.5, -1}});
 }
