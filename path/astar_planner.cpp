@@ -19,14 +19,14 @@ constexpr Step kSteps[8] = {{-1, -1, true}, {0, -1, false}, {1, -1, true}, {1, 0
 
 void AStarPlanner::BeginSearch() {
     Planner::BeginSearch();
-    if (cellEntries == nullptr) return;  // no map: the search finds no route
+    if (cellNodes == nullptr) return;  // no map: the search finds no route
     Node* start = TakeNodeFor(params.startX, params.startY);
     if (start == nullptr) return;
     start->parent = nullptr;
     start->g = 0;
     start->f = 0;  // never compared: it is alone in the list
     if (!OpenInsert(start)) {
-        cellEntries[CellIndex(start->x, start->y)].node = 0;
+        cellNodes[CellIndex(start->x, start->y)] = 0;
         nodes.GiveBack();
     }
 }
@@ -42,7 +42,7 @@ bool AStarPlanner::Search() {
     const std::int32_t width = params.width;
     const std::int32_t height = params.height;
     const float* const costs = costGrid;
-    CellEntry* const entries = cellEntries;
+    std::uint32_t* const cellNode = cellNodes;
     // The pool or the open list ran out (possible only when sized below the cell
     // count): the search ends without a route, with every node in a list.
     auto stopWithoutRoute = [this](Node* current) {
@@ -77,12 +77,12 @@ bool AStarPlanner::Search() {
             const auto h = static_cast<float>(std::llabs(goalX - nx) + std::llabs(goalY - ny));
             const float f = (h - g) * w + g;
 
-            CellEntry& entry = entries[cell];
+            const std::uint32_t marked = cellNode[cell];
             Node* m;
             bool open = false;
-            if (entry.node != 0) {
-                if (entry.g <= g) continue;
-                m = nodes.NodeAt(entry.node - 1);
+            if (marked != 0) {
+                m = nodes.NodeAt(marked - 1);
+                if (m->g <= g) continue;
                 open = IsOpen(m);
                 if (!open) {
                     NodeHashIterator it(&closedSet);
@@ -96,7 +96,6 @@ bool AStarPlanner::Search() {
             m->parent = c;
             m->g = g;
             m->f = f;
-            entry.g = g;
             if (open) {
                 OpenReinsert(m);
             } else if (!OpenInsert(m)) {

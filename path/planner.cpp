@@ -21,8 +21,9 @@ void Planner::FreeGrid() {
     FreeLargeArray(openKeys);
     openKeys = nullptr;
     openKeyCount = 0;
-    FreeLargeArray(cellEntries);
-    cellEntries = nullptr;
+    FreeLargeArray(cellNodes);
+    cellNodes = nullptr;
+    markedNodes = 0;
     gridCells = 0;
     FreeLargeArray(openSlots);
     openSlots = nullptr;
@@ -86,8 +87,8 @@ bool Planner::Initialize(const PlannerParams& p) {
     closedSet.Allocate(p.hashBits);
     if (closedSet.BucketCount() == 0) return false;
     // Last: a planner whose Initialize failed has none, and its searches find nothing.
-    cellEntries = AllocateLargeArray<CellEntry>(cells, true);
-    if (cellEntries == nullptr) return false;
+    cellNodes = AllocateLargeArray<std::uint32_t>(cells, true);
+    if (cellNodes == nullptr) return false;
 
     params = p;
     result = nullptr;
@@ -99,8 +100,8 @@ bool Planner::Initialize(const PlannerParams& p) {
 }
 
 void Planner::BeginSearch() {
-    // Nodes left by a search that was not ended would stay marked in their cells.
     ReleaseNodes();
+    ClearCellMarks();
     finished = false;
     searchCount = 0;
     result = nullptr;
@@ -114,25 +115,31 @@ void Planner::EndSearch() {
 
 void Planner::ReleaseNodes() {
     // Every node handed out since the pool's first one lies in one of the two lists, so
-    // the nodes to unmark are the pool's first ones, in memory order, and the lists are
-    // emptied whole (one GiveBack per node held, as both lists' releases would do).
+    // the lists are emptied whole (one GiveBack per node held, as both lists' releases
+    // would do). The nodes keep their cells until they are taken again.
     const std::uint32_t taken = nodes.NextIndex();
-    const std::uint64_t cells = static_cast<std::uint64_t>(params.width) * static_cast<std::uint64_t>(params.height);
-    if (cellEntries != nullptr) {
-        // After a search over much of the map one sweep is cheaper than scattered stores.
-        if (taken > cells / 16) {
-            std::fill_n(cellEntries, cells, CellEntry{0, 0});
-        } else {
-            for (std::uint32_t i = 0; i < taken; ++i) {
-                const Node* node = nodes.NodeAt(i);
-                cellEntries[CellIndex(node->x, node->y)] = CellEntry{0, 0};
-            }
-        }
-    }
+    markedNodes = std::max(markedNodes, taken);
     openList.Clear();
     closedSet.ClearBuckets();
     for (std::uint32_t i = 0; i < taken; ++i) nodes.GiveBack();
     insertions = 0;
+}
+
+void Planner::ClearCellMarks() {
+    // The marked cells are those of the pool's first nodes, in memory order.
+    const std::uint64_t cells = static_cast<std::uint64_t>(params.width) * static_cast<std::uint64_t>(params.height);
+    if (cellNodes != nullptr) {
+        // After a search over much of the map one sweep is cheaper than scattered stores.
+        if (markedNodes > cells / 16) {
+            std::fill_n(cellNodes, cells, 0u);
+        } else {
+            for (std::uint32_t i = 0; i < markedNodes; ++i) {
+                const Node* node = nodes.NodeAt(i);
+                cellNodes[CellIndex(node->x, node->y)] = 0;
+            }
+        }
+    }
+    markedNodes = 0;
 }
 
 float Planner::GetPathCost() const { return result != nullptr ? result->g : -1.0f; }
@@ -159,7 +166,7 @@ Node* Planner::TakeNodeFor(std::int32_t x, std::int32_t y) {
     node->x = x;
     node->y = y;
     openSlots[index] = kNotOpen;
-    cellEntries[CellIndex(x, y)].node = index + 1;
+    cellNodes[CellIndex(x, y)] = index + 1;
     return node;
 }
 

@@ -70,22 +70,25 @@ protected:
     // Takes a node from the pool for a cell and marks the cell with it; null when the
     // pool is used up.
     Node* TakeNodeFor(std::int32_t x, std::int32_t y);
+    // Gives every node back and empties both lists; the cells stay marked.
     void ReleaseNodes();
+    // Clears the cell marks of the nodes handed out since the last clearing.
+    void ClearCellMarks();
     void FreeGrid();
 
     bool finished = true;
     NodeFactory nodes;
     PlannerParams params{};
     float* costGrid = nullptr;
-    // The one node of each cell in the current search (pool index + 1, 0 for none)
-    // with a copy of its g, so that neither list has to be searched for a cell and a
-    // neighbour that is no cheaper is passed over without touching its node.
-    struct CellEntry {
-        std::uint32_t node;
-        float g;
-    };
-    CellEntry* cellEntries = nullptr;  // all {0, 0} between searches
-    std::uint64_t gridCells = 0;       // the size of costGrid, and of cellEntries when it exists
+    // The one node of each cell in the current search (pool index + 1, 0 for none), so
+    // that neither list has to be searched for a cell. Four bytes a cell: a first route
+    // pays for every page of it that it touches.
+    std::uint32_t* cellNodes = nullptr;
+    // Nodes 0 .. markedNodes - 1 of the pool still mark their cells: a search that ends
+    // leaves its marks for the next one to clear, since a planner that is destroyed or
+    // sized again after its search (as every route command's is) never reads them.
+    std::uint32_t markedNodes = 0;
+    std::uint64_t gridCells = 0;  // the size of costGrid, and of cellNodes when it exists
     // The heap slot of each pool node in the open list, kNotOpen outside it.
     std::uint32_t* openSlots = nullptr;
     std::uint32_t slotCount = 0;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -224,6 +226,28 @@ TEST(FindGridRouteStorage, ALaterRouteOverTheSameSizeFaultsInHardlyAPage) {
         EXPECT_LT(faults, 16);
     }
 }
+
+#if !GLINTMAZE_TEST_UNDER_ASAN
+// The pages a route over a 250 x 250 map writes, in a child process, where every page it
+// writes faults (a fresh page, or a copy of one the parent had). Its search is shut in
+// the map's first 20 rows (5,000 of 62,500 cells) and ends without a route.
+int PagesOfAShutInRoute() {
+    std::vector<double> values(250 * 250, 1.0);
+    for (std::int32_t x = 0; x < 250; ++x) values[static_cast<std::size_t>(x + 20 * 250)] = 0;
+    NumberArray map = MapOf(250, 250, values);
+    NumberArray r;
+    const long before = path_test::MinorFaults();
+    if (FindGridRoute(map, r, 0.5, 0, 0, 249, 249) != 0) return 255;
+    return static_cast<int>(std::min<long>(path_test::MinorFaults() - before, 254));
+}
+
+// The route writes its cost grid (61 pages), its nodes and the rows of the per-cell
+// table it reached: about 145 pages. It wrote 233 when the table held a copy of each
+// node's cost and was swept whole as the search ended.
+TEST(FindGridRouteStorage, AShutInRouteWritesOnlyThePagesItUses) {
+    EXPECT_EXIT(std::exit(PagesOfAShutInRoute() < 185 ? 0 : 1), testing::ExitedWithCode(0), "");
+}
+#endif
 
 // Resident bytes of this process.
 std::size_t Resident() {
