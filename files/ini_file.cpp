@@ -148,10 +148,11 @@ void IniFile::Load(RuntimeString& name) {
         return;
     }
     char resolved[kResolvedPathSize];
-    if (!ResolveResourcePath(runtime.generalContainer, given.CStr(), resolved, sizeof resolved)) return;
-    name = resolved;
+    // An ordinary file stays open from the lookup; an unpacked member is opened here.
     FileRecord file;
-    if (!file.OpenForReading(resolved)) return;
+    if (!ResolveResourcePath(runtime.generalContainer, given.CStr(), resolved, sizeof resolved, &file)) return;
+    name = resolved;
+    if (file.handle == host::kNoFile && !file.OpenForReading(resolved)) return;
     TextLineReader reader(file);
     Parse(*this, reader);
     file.Close();

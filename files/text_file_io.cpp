@@ -107,8 +107,14 @@ bool TextLineReader::Fill() {
     at_ = 0;
     const std::size_t had = buffer_.size();
     buffer_.resize(had + kReadChunk);
+    // Up to the size the open found, when that is nearer than a chunk: a read of what
+    // is left then takes one system call, not a second that finds the end. Once the
+    // size is reached a whole chunk is asked for, so a file that grew, or one whose
+    // size says nothing (a size of 0), is still read to its end.
+    const std::uint32_t left = file_->size > file_->position ? file_->size - file_->position : 0;
+    const std::uint32_t want = left > 0 && left < kReadChunk ? left : kReadChunk;
     std::uint32_t got = 0;
-    const bool ok = host::ReadFile(file_->handle, buffer_.data() + had, kReadChunk, &got);
+    const bool ok = host::ReadFile(file_->handle, buffer_.data() + had, want, &got);
     buffer_.resize(had + got);
     file_->position += got;
     if (!ok || got == 0) atEnd_ = true;
