@@ -1,6 +1,8 @@
 #include "files/ini_file.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/runtime_state.h"
@@ -101,12 +103,29 @@ void ParseEntry(const char* p, const std::string& whole, GrowArray<IniEntry>& wo
     working.Append(std::move(entry));
 }
 
+// Room for the entries of the section whose lines start at `text`, so that a large
+// section is not moved from block to block as it grows. Every entry line holds an "=",
+// and the section ends at the latest where a line starts with "[": the "=" up to
+// there are enough. A header with blanks before its "[" is not seen; its section
+// then grows as it goes, and `scanned` keeps every byte from being counted twice.
+void ReserveForSection(std::string_view text, const char*& scanned, GrowArray<IniEntry>& working) {
+    if (text.data() < scanned) return;
+    const std::size_t header = text.find("\n[");
+    const std::string_view section = text.substr(0, header);
+    scanned = section.data() + section.size();
+    const auto entries = std::count(section.begin(), section.end(), '=');
+    working.ReserveStorage(static_cast<std::int32_t>(std::min<std::ptrdiff_t>(entries, INT32_MAX)));
+}
+
+// The reader holds the whole text.
 void Parse(IniFile& ini, TextLineReader& reader) {
     RuntimeString currentName;
     std::string currentHeader;
     GrowArray<IniEntry> working;
     working.growthStep = 32;
     working.initialCapacity = 32;
+    const char* scanned = nullptr;
+    ReserveForSection(reader.Unread(), scanned, working);
     std::string line, whole;
     while (reader.Next(line, &whole)) {
         const char* p = line.c_str();
@@ -115,11 +134,19 @@ void Parse(IniFile& ini, TextLineReader& reader) {
         if (*p == '[') {
             EndSection(ini, currentName, currentHeader, working);
             if (ParseHeader(p, currentName)) currentHeader = whole;
+            ReserveForSection(reader.Unread(), scanned, working);
             continue;
         }
         ParseEntry(p, whole, working);
     }
     EndSection(ini, currentName, currentHeader, working);
+}
+
+// The file read whole, then its lines.
+void ParseFile(IniFile& ini, FileRecord& file) {
+    TextLineReader reader(ReadRemainingText(file));
+    file.Close();
+    Parse(ini, reader);
 }
 
 }  // namespace
@@ -153,9 +180,7 @@ void IniFile::Load(RuntimeString& name) {
     if (!ResolveResourcePath(runtime.generalContainer, given.CStr(), resolved, sizeof resolved, &file)) return;
     name = resolved;
     if (file.handle == host::kNoFile && !file.OpenForReading(resolved)) return;
-    TextLineReader reader(file);
-    Parse(*this, reader);
-    file.Close();
+    ParseFile(*this, file);
 }
 
 void IniFile::LoadResolved(const char* path) {
@@ -164,9 +189,7 @@ void IniFile::LoadResolved(const char* path) {
     sections.initialCapacity = 8;
     FileRecord file;
     if (path == nullptr || !file.OpenForReading(path)) return;
-    TextLineReader reader(file);
-    Parse(*this, reader);
-    file.Close();
+    ParseFile(*this, file);
 }
 
 void IniFile::Save() {

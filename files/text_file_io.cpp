@@ -121,6 +121,24 @@ bool TextLineReader::Fill() {
     return got > 0;
 }
 
+std::string ReadRemainingText(FileRecord& file) {
+    std::string text;
+    if (file.handle == host::kNoFile) return text;
+    std::uint32_t want = file.size > file.position ? file.size - file.position : 0;
+    for (;;) {
+        // Past the size: a file that grew, or one whose size says nothing.
+        if (want == 0) want = kReadChunk;
+        const std::size_t had = text.size();
+        text.resize(had + want);
+        std::uint32_t got = 0;
+        const bool ok = host::ReadFile(file.handle, text.data() + had, want, &got);
+        text.resize(had + got);
+        file.position += got;
+        if (!ok || got == 0) return text;
+        want = 0;
+    }
+}
+
 bool TextLineReader::Next(std::string& line, std::string* whole) {
     line.clear();
     if (whole) whole->clear();
