@@ -104,49 +104,67 @@ void ParseEntry(const char* p, const std::string& whole, GrowArray<IniEntry>& wo
 }
 
 // Room for the entries of the section whose lines start at `text`, so that a large
-// section is not moved from block to block as it grows. Every entry line holds an "=",
-// and the section ends at the latest where a line starts with "[": the "=" up to
-// there are enough. A header with blanks before its "[" is not seen; its section
-// then grows as it goes, and `scanned` keeps every byte from being counted twice.
+// section is not moved from block to block as it grows. The section ends at the
+// latest where a line starts with "[", and up to there an entry takes a line of its
+// own, with an "=" and a value: at least three bytes ("=x" and its line end). The room
+// is never more than the text could fill. A header with blanks before its "[" is not
+// seen; its section then grows as it goes, and `scanned` keeps every byte from being
+// counted twice.
 void ReserveForSection(std::string_view text, const char*& scanned, GrowArray<IniEntry>& working) {
-    if (text.data() < scanned) return;
-    const std::size_t header = text.find("\n[");
-    const std::string_view section = text.substr(0, header);
+    if (scanned != nullptr && text.data() < scanned) return;
+    const std::string_view section = text.substr(0, text.find("\n["));
     scanned = section.data() + section.size();
-    const auto entries = std::count(section.begin(), section.end(), '=');
-    working.ReserveStorage(static_cast<std::int32_t>(std::min<std::ptrdiff_t>(entries, INT32_MAX)));
+    const std::ptrdiff_t lines = std::count(section.begin(), section.end(), '\n') + 1;
+    const std::ptrdiff_t equals = std::count(section.begin(), section.end(), '=');
+    const std::ptrdiff_t fits = static_cast<std::ptrdiff_t>(section.size() / 3) + 1;
+    const std::ptrdiff_t entries = std::min({lines, equals, fits, std::ptrdiff_t{INT32_MAX}});
+    working.ReserveStorage(static_cast<std::int32_t>(entries));
 }
 
-// The reader holds the whole text.
-void Parse(IniFile& ini, TextLineReader& reader) {
+// `whole`: the reader holds the whole text, so each section's room can be counted.
+void Parse(IniFile& ini, TextLineReader& reader, bool whole = true) {
     RuntimeString currentName;
     std::string currentHeader;
     GrowArray<IniEntry> working;
     working.growthStep = 32;
     working.initialCapacity = 32;
     const char* scanned = nullptr;
-    ReserveForSection(reader.Unread(), scanned, working);
-    std::string line, whole;
-    while (reader.Next(line, &whole)) {
+    const auto reserve = [&] {
+        if (whole) ReserveForSection(reader.Unread(), scanned, working);
+    };
+    reserve();
+    std::string line, wholeLine;
+    while (reader.Next(line, &wholeLine)) {
         const char* p = line.c_str();
         while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
         if (*p == ';') continue;
         if (*p == '[') {
             EndSection(ini, currentName, currentHeader, working);
-            if (ParseHeader(p, currentName)) currentHeader = whole;
-            ReserveForSection(reader.Unread(), scanned, working);
+            if (ParseHeader(p, currentName)) currentHeader = wholeLine;
+            reserve();
             continue;
         }
-        ParseEntry(p, whole, working);
+        ParseEntry(p, wholeLine, working);
     }
     EndSection(ini, currentName, currentHeader, working);
 }
 
-// The file read whole, then its lines.
+// Files up to this size are read whole before they are parsed. A larger one is read a
+// chunk at a time: its document may be far smaller than the file (the rest of a line
+// too long to be read is skipped), and the handheld has 64 MB.
+constexpr std::uint32_t kReadWholeUpTo = 4 << 20;
+
+// The file's lines, then the file closed.
 void ParseFile(IniFile& ini, FileRecord& file) {
-    TextLineReader reader(ReadRemainingText(file));
+    if (file.size <= kReadWholeUpTo) {
+        TextLineReader reader(ReadRemainingText(file));
+        file.Close();
+        Parse(ini, reader);
+        return;
+    }
+    TextLineReader reader(file);
+    Parse(ini, reader, false);
     file.Close();
-    Parse(ini, reader);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -124,9 +125,13 @@ bool TextLineReader::Fill() {
 std::string ReadRemainingText(FileRecord& file) {
     std::string text;
     if (file.handle == host::kNoFile) return text;
+    // The size the open found is the file as it stood then; a file larger than the
+    // size field can say (the largest value) is read on to its end.
+    const bool sized = file.size < std::numeric_limits<std::uint32_t>::max();
     std::uint32_t want = file.size > file.position ? file.size - file.position : 0;
+    const bool toSize = sized && want > 0;
     for (;;) {
-        // Past the size: a file that grew, or one whose size says nothing.
+        // Past the size: a file whose size says nothing (0) is read in chunks to its end.
         if (want == 0) want = kReadChunk;
         const std::size_t had = text.size();
         text.resize(had + want);
@@ -134,7 +139,8 @@ std::string ReadRemainingText(FileRecord& file) {
         const bool ok = host::ReadFile(file.handle, text.data() + had, want, &got);
         text.resize(had + got);
         file.position += got;
-        if (!ok || got == 0) return text;
+        // All of the size arrived: no further read is needed to find the end.
+        if (!ok || got == 0 || toSize) return text;
         want = 0;
     }
 }

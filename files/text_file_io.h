@@ -47,9 +47,9 @@ private:
     bool atEnd_ = false;  // nothing more to read from the file
 };
 
-// The rest of the open file `file` from its position, in one piece: asked for in one
-// read as far as the size the open found reaches, then read on to the end. A read that
-// fails ends the text there.
+// The rest of the open file `file` from its position, in one piece: what the size the
+// open found leaves, in one read (the file as it stood at the open); a file whose size
+// said 0 is read to its end. A read that fails ends the text there.
 std::string ReadRemainingText(FileRecord& file);
 
 // The temporary files made beside a file that is being replaced are named
