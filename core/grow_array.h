@@ -159,6 +159,15 @@ struct GrowArray {
         }
     }
 
+    // On-demand element types: storage for n places, so that making places up to n
+    // moves no element; nothing is made and the capacity is unchanged. A hint: an
+    // array that outgrows it grows as it would have.
+    void ReserveStorage(std::int32_t n)
+        requires kOnDemand
+    {
+        if (n > allocated) Relocate(n);
+    }
+
     void Append(const T& value) {
         if (count == INT32_MAX) GrowArrayStorageFailed();
         // Making the place may move the elements, `value` among them.
@@ -277,18 +286,22 @@ private:
     void MakeThrough(std::int32_t i) {
         if (i >= allocated) {
             // Geometric, whatever the growth step of the capacity.
-            const std::int64_t room = std::min<std::int64_t>(
-                INT32_MAX, std::max<std::int64_t>({i + 1, 2 * static_cast<std::int64_t>(allocated), 4}));
-            T* block = static_cast<T*>(::operator new(static_cast<std::size_t>(room) * sizeof(T), std::nothrow));
-            if (block == nullptr) GrowArrayStorageFailed();
-            for (std::int32_t k = 0; k < built; ++k) MoveInto(block + k, data[k]);
-            const std::int32_t made = built;
-            ReleaseBlock();
-            data = block;
-            built = made;
-            allocated = static_cast<std::int32_t>(room);
+            Relocate(static_cast<std::int32_t>(std::min<std::int64_t>(
+                INT32_MAX, std::max<std::int64_t>({i + 1, 2 * static_cast<std::int64_t>(allocated), 4}))));
         }
         for (; built <= i; ++built) ::new (static_cast<void*>(data + built)) T();
+    }
+
+    // On-demand element types: new storage of `room` places, the made ones moved into it.
+    void Relocate(std::int32_t room) {
+        T* block = static_cast<T*>(::operator new(static_cast<std::size_t>(room) * sizeof(T), std::nothrow));
+        if (block == nullptr) GrowArrayStorageFailed();
+        for (std::int32_t k = 0; k < built; ++k) MoveInto(block + k, data[k]);
+        const std::int32_t made = built;
+        ReleaseBlock();
+        data = block;
+        built = made;
+        allocated = room;
     }
 
     // What a place not yet made holds.

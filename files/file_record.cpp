@@ -6,8 +6,7 @@ namespace corvane {
 
 namespace {
 
-std::uint32_t SizeField(host::FileHandle file) {
-    const std::int64_t size = host::FileSize(file);
+std::uint32_t SizeField(std::int64_t size) {
     if (size <= 0) return 0;
     // The field is 32 bits wide; a larger file reads as the largest size it can hold.
     if (size > std::numeric_limits<std::uint32_t>::max()) return std::numeric_limits<std::uint32_t>::max();
@@ -17,8 +16,9 @@ std::uint32_t SizeField(host::FileHandle file) {
 }  // namespace
 
 bool FileRecord::OpenForReading(const char* name) {
-    handle = host::OpenFileForReading(name);
-    size = handle != host::kNoFile ? SizeField(handle) : 0;
+    std::int64_t opened = 0;
+    handle = host::OpenFileForReading(name, &opened);
+    size = handle != host::kNoFile ? SizeField(opened) : 0;
     position = 0;
     return handle != host::kNoFile;
 }

@@ -1,6 +1,8 @@
 #include "files/ini_file.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/runtime_state.h"
@@ -101,25 +103,68 @@ void ParseEntry(const char* p, const std::string& whole, GrowArray<IniEntry>& wo
     working.Append(std::move(entry));
 }
 
-void Parse(IniFile& ini, TextLineReader& reader) {
+// Room for the entries of the section whose lines start at `text`, so that a large
+// section is not moved from block to block as it grows. The section ends at the
+// latest where a line starts with "[", and up to there an entry takes a line of its
+// own, with an "=" and a value: at least three bytes ("=x" and its line end). The room
+// is never more than the text could fill. A header with blanks before its "[" is not
+// seen; its section then grows as it goes, and `scanned` keeps every byte from being
+// counted twice.
+void ReserveForSection(std::string_view text, const char*& scanned, GrowArray<IniEntry>& working) {
+    if (scanned != nullptr && text.data() < scanned) return;
+    const std::string_view section = text.substr(0, text.find("\n["));
+    scanned = section.data() + section.size();
+    const std::ptrdiff_t lines = std::count(section.begin(), section.end(), '\n') + 1;
+    const std::ptrdiff_t equals = std::count(section.begin(), section.end(), '=');
+    const std::ptrdiff_t fits = static_cast<std::ptrdiff_t>(section.size() / 3) + 1;
+    const std::ptrdiff_t entries = std::min({lines, equals, fits, std::ptrdiff_t{INT32_MAX}});
+    working.ReserveStorage(static_cast<std::int32_t>(entries));
+}
+
+// `whole`: the reader holds the whole text, so each section's room can be counted.
+void Parse(IniFile& ini, TextLineReader& reader, bool whole = true) {
     RuntimeString currentName;
     std::string currentHeader;
     GrowArray<IniEntry> working;
     working.growthStep = 32;
     working.initialCapacity = 32;
-    std::string line, whole;
-    while (reader.Next(line, &whole)) {
+    const char* scanned = nullptr;
+    const auto reserve = [&] {
+        if (whole) ReserveForSection(reader.Unread(), scanned, working);
+    };
+    reserve();
+    std::string line, wholeLine;
+    while (reader.Next(line, &wholeLine)) {
         const char* p = line.c_str();
         while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
         if (*p == ';') continue;
         if (*p == '[') {
             EndSection(ini, currentName, currentHeader, working);
-            if (ParseHeader(p, currentName)) currentHeader = whole;
+            if (ParseHeader(p, currentName)) currentHeader = wholeLine;
+            reserve();
             continue;
         }
-        ParseEntry(p, whole, working);
+        ParseEntry(p, wholeLine, working);
     }
     EndSection(ini, currentName, currentHeader, working);
+}
+
+// Files up to this size are read whole before they are parsed. A larger one is read a
+// chunk at a time: its document may be far smaller than the file (the rest of a line
+// too long to be read is skipped), and the handheld has 64 MB.
+constexpr std::uint32_t kReadWholeUpTo = 4 << 20;
+
+// The file's lines, then the file closed.
+void ParseFile(IniFile& ini, FileRecord& file) {
+    if (file.size <= kReadWholeUpTo) {
+        TextLineReader reader(ReadRemainingText(file));
+        file.Close();
+        Parse(ini, reader);
+        return;
+    }
+    TextLineReader reader(file);
+    Parse(ini, reader, false);
+    file.Close();
 }
 
 }  // namespace
@@ -148,13 +193,12 @@ void IniFile::Load(RuntimeString& name) {
         return;
     }
     char resolved[kResolvedPathSize];
-    if (!ResolveResourcePath(runtime.generalContainer, given.CStr(), resolved, sizeof resolved)) return;
-    name = resolved;
+    // An ordinary file stays open from the lookup; an unpacked member is opened here.
     FileRecord file;
-    if (!file.OpenForReading(resolved)) return;
-    TextLineReader reader(file);
-    Parse(*this, reader);
-    file.Close();
+    if (!ResolveResourcePath(runtime.generalContainer, given.CStr(), resolved, sizeof resolved, &file)) return;
+    name = resolved;
+    if (file.handle == host::kNoFile && !file.OpenForReading(resolved)) return;
+    ParseFile(*this, file);
 }
 
 void IniFile::LoadResolved(const char* path) {
@@ -163,9 +207,7 @@ void IniFile::LoadResolved(const char* path) {
     sections.initialCapacity = 8;
     FileRecord file;
     if (path == nullptr || !file.OpenForReading(path)) return;
-    TextLineReader reader(file);
-    Parse(*this, reader);
-    file.Close();
+    ParseFile(*this, file);
 }
 
 void IniFile::Save() {

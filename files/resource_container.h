@@ -66,13 +66,18 @@ std::string LastComponent(const char* name);
 // by the result alone: `outPath` is emptied or left as it was). `outPath` may be the
 // buffer that holds `name`; `outCapacity` is its size in bytes, and a path that does
 // not fit answers 0. Every call first deletes the container's previous extraction.
-// A null container only finds ordinary files.
-int ResolveResourcePath(ResourceContainer* container, const char* name, char* outPath, std::size_t outCapacity);
+// A null container only finds ordinary files. With `opened`, a name that opens as an
+// ordinary file is left open in it for reading, as opening `outPath` would open it, so
+// that a loader does not open it twice; otherwise (a member was unpacked, or the
+// answer is 0) `opened` is not open.
+int ResolveResourcePath(ResourceContainer* container, const char* name, char* outPath, std::size_t outCapacity,
+                        FileRecord* opened = nullptr);
 
 // What each program's file layer does for the lookup.
 // Whether `name` opens for reading as an ordinary file (the handheld finds it in any
-// letter case).
-bool ResourceFileOpens(const char* name);
+// letter case). With `file`, the file is left open in it as FileRecord::OpenForReading
+// of `name` opens it (and says what that says), or not open when that open fails.
+bool OpenResourceFile(const char* name, FileRecord* file);
 // Creates `path` anew with the `length` bytes of `data`; a file that cannot be
 // created or written whole is removed and answers false.
 bool WriteExtractedFile(const std::string& path, const void* data, std::size_t length);

@@ -10,15 +10,17 @@
 
 namespace corvane {
 
-int ResolveResourcePath(ResourceContainer* container, const char* name, char* outPath, std::size_t outCapacity) {
+int ResolveResourcePath(ResourceContainer* container, const char* name, char* outPath, std::size_t outCapacity,
+                        FileRecord* opened) {
     if (container) container->ForgetExtraction();
     const auto empty = [&] {
+        if (opened) opened->Close();
         if (outPath && outCapacity > 0) outPath[0] = '\0';
         return 0;
     };
     if (!name || !*name || !outPath || outCapacity == 0) return empty();
 
-    if (ResourceFileOpens(name)) {
+    if (OpenResourceFile(name, opened)) {
         const std::size_t length = std::strlen(name);
         if (length >= outCapacity) return empty();
         if (outPath != name) std::memmove(outPath, name, length + 1);

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -107,12 +108,41 @@ bool TextLineReader::Fill() {
     at_ = 0;
     const std::size_t had = buffer_.size();
     buffer_.resize(had + kReadChunk);
+    // Up to the size the open found, when that is nearer than a chunk: a read of what
+    // is left then takes one system call, not a second that finds the end. Once the
+    // size is reached a whole chunk is asked for, so a file that grew, or one whose
+    // size says nothing (a size of 0), is still read to its end.
+    const std::uint32_t left = file_->size > file_->position ? file_->size - file_->position : 0;
+    const std::uint32_t want = left > 0 && left < kReadChunk ? left : kReadChunk;
     std::uint32_t got = 0;
-    const bool ok = host::ReadFile(file_->handle, buffer_.data() + had, kReadChunk, &got);
+    const bool ok = host::ReadFile(file_->handle, buffer_.data() + had, want, &got);
     buffer_.resize(had + got);
     file_->position += got;
     if (!ok || got == 0) atEnd_ = true;
     return got > 0;
+}
+
+std::string ReadRemainingText(FileRecord& file) {
+    std::string text;
+    if (file.handle == host::kNoFile) return text;
+    // The size the open found is the file as it stood then; a file larger than the
+    // size field can say (the largest value) is read on to its end.
+    const bool sized = file.size < std::numeric_limits<std::uint32_t>::max();
+    std::uint32_t want = file.size > file.position ? file.size - file.position : 0;
+    const bool toSize = sized && want > 0;
+    for (;;) {
+        // Past the size: a file whose size says nothing (0) is read in chunks to its end.
+        if (want == 0) want = kReadChunk;
+        const std::size_t had = text.size();
+        text.resize(had + want);
+        std::uint32_t got = 0;
+        const bool ok = host::ReadFile(file.handle, text.data() + had, want, &got);
+        text.resize(had + got);
+        file.position += got;
+        // All of the size arrived: no further read is needed to find the end.
+        if (!ok || got == 0 || toSize) return text;
+        want = 0;
+    }
 }
 
 bool TextLineReader::Next(std::string& line, std::string* whole) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "files/file_record.h"
@@ -33,6 +34,9 @@ public:
     // line uncut (without its line end) when it was cut, and is emptied otherwise
     // (`line` is then the whole line).
     bool Next(std::string& line, std::string* whole = nullptr);
+    // The text read but not yet delivered as lines: for a reader of text held in
+    // memory, the rest of the text.
+    std::string_view Unread() const { return std::string_view(buffer_).substr(at_); }
 
 private:
     bool Fill();
@@ -42,6 +46,11 @@ private:
     std::size_t at_ = 0;
     bool atEnd_ = false;  // nothing more to read from the file
 };
+
+// The rest of the open file `file` from its position, in one piece: what the size the
+// open found leaves, in one read (the file as it stood at the open); a file whose size
+// said 0 is read to its end. A read that fails ends the text there.
+std::string ReadRemainingText(FileRecord& file);
 
 // The temporary files made beside a file that is being replaced are named
 // "<prefix><process>-<number>.tmp": write-backs use the first prefix, downloads the

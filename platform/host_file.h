@@ -25,7 +25,8 @@ std::string NativeFileName(const char* name);
 
 // An existing file, for reading (OPEN_EXISTING). Only a regular file opens: a folder,
 // a device or a named pipe does not, and the open never waits for a pipe's writer.
-FileHandle OpenFileForReading(const char* name);
+// `size` (optional) receives the size at the open, as FileSize would answer it then.
+FileHandle OpenFileForReading(const char* name, std::int64_t* size = nullptr);
 // A file for reading and writing, created new or emptied (CREATE_ALWAYS).
 FileHandle CreateFileAlways(const char* name);
 // A file for writing, opened or created, keeping its contents (OPEN_ALWAYS).

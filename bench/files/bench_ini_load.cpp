@@ -2,6 +2,7 @@
 // the same file (same line splitting and the same key and value rules), each side alone
 // in fresh processes. Two shapes: many sections of ten entries, and one section of many entries.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -19,8 +20,9 @@ namespace {
 std::string FileFor(long entries, bool oneSection) {
     const std::string path =
         bench_ratios::InputFolder() + "/" + std::to_string(entries) + (oneSection ? "_one" : "_many") + ".ini";
-    std::ifstream probe(path);
-    if (probe.good()) return path;
+    // Looked for without a stream: opening it with one would set up, before the timed
+    // first call, the very reading path the baseline then times.
+    if (::access(path.c_str(), R_OK) == 0) return path;
     std::ofstream out(path, std::ios::binary);
     if (oneSection) out << "[Table]\r\n";
     for (long e = 0; e < entries; ++e) {

@@ -9,10 +9,14 @@
 
 namespace corvane {
 
-bool ResourceFileOpens(const char* name) {
+bool OpenResourceFile(const char* name, FileRecord* file) {
     FileRecord plain;
     if (!plain.OpenForReading(name)) return false;
-    plain.Close();
+    // The open that answered is the one a load of the name would make.
+    if (file)
+        *file = plain;
+    else
+        plain.Close();
     return true;
 }
 

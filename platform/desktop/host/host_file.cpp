@@ -37,11 +37,13 @@ bool SameNameIgnoringCase(const char* a, const char* b) {
 
 // Only a regular file opens, as Windows opens no folder; a named pipe would keep the
 // reader waiting for a writer.
-int OpenRegularForReading(const std::string& path) { return OpenRegularFileDescriptor(path.c_str()); }
+int OpenRegularForReading(const std::string& path, std::int64_t* size) {
+    return OpenRegularFileDescriptor(path.c_str(), size);
+}
 
 // The case-insensitive second try: other spellings of the last component in its
 // folder, in name order so the choice does not depend on the directory's order.
-int OpenOtherCase(const std::string& path) {
+int OpenOtherCase(const std::string& path, std::int64_t* size) {
     const std::string::size_type slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     const std::string prefix = slash == std::string::npos ? "" : path.substr(0, slash + 1);
@@ -58,7 +60,7 @@ int OpenOtherCase(const std::string& path) {
     ::closedir(dir);
     std::sort(matches.begin(), matches.end());
     for (const std::string& m : matches) {
-        const int fd = OpenRegularForReading(prefix + m);
+        const int fd = OpenRegularForReading(prefix + m, size);
         if (fd >= 0) return fd;
     }
     return -1;
@@ -76,11 +78,11 @@ int OpenWith(const char* name, int flags, mode_t mode) {
 
 }  // namespace
 
-FileHandle OpenFileForReading(const char* name) {
+FileHandle OpenFileForReading(const char* name, std::int64_t* size) {
     if (!name || !*name) return kNoFile;
     const std::string path = NativeFileName(name);
-    int fd = OpenRegularForReading(path);
-    if (fd < 0) fd = OpenOtherCase(path);
+    int fd = OpenRegularForReading(path, size);
+    if (fd < 0) fd = OpenOtherCase(path, size);
     return HandleOf(fd);
 }
 

@@ -43,11 +43,11 @@ std::FILE* StreamOf(FileHandle file) {
 
 }  // namespace
 
-FileHandle OpenFileForReading(const char* name) {
+FileHandle OpenFileForReading(const char* name, std::int64_t* size) {
     if (name == nullptr || *name == '\0') return kNoFile;
     char path[kNoCasePathSize];
     if (!GetNoCaseName4Input(NativeFileName(name).c_str(), path, sizeof path)) return kNoFile;
-    return Register(OpenRegularFileForReading(path));
+    return Register(OpenRegularFileForReading(path, size));
 }
 
 FileHandle CreateFileAlways(const char* name) {

@@ -30,8 +30,8 @@ bool OpensAsRegularFile(const char* path) {
 
 }  // namespace
 
-std::FILE* OpenRegularFileForReading(const char* path) {
-    const int fd = OpenRegularFileDescriptor(path);
+std::FILE* OpenRegularFileForReading(const char* path, std::int64_t* size) {
+    const int fd = OpenRegularFileDescriptor(path, size);
     if (fd < 0) return nullptr;
     std::FILE* f = ::fdopen(fd, "rb");
     if (f == nullptr) ::close(fd);

@@ -13,8 +13,8 @@ inline constexpr std::size_t kNoCasePathSize = 1024;
 
 // An existing regular file opened for reading ("rb"); null for anything else. A
 // folder, a device or a named pipe does not open, and the open never waits for a
-// pipe's writer.
-std::FILE* OpenRegularFileForReading(const char* path);
+// pipe's writer. `size` (optional) receives the file's size at the open.
+std::FILE* OpenRegularFileForReading(const char* path, std::int64_t* size = nullptr);
 
 // 1 with the path to open in `out` (at most `outCapacity` bytes with its zero):
 // the name itself when it opens for reading, else the first entry of its folder

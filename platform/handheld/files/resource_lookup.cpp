@@ -3,17 +3,20 @@
 #include <cstdio>
 #include <string>
 
+#include "files/file_record.h"
 #include "files/resource_container.h"
 #include "platform/handheld/files/no_case_name.h"
 
 namespace corvane {
 
-bool ResourceFileOpens(const char* name) {
+bool OpenResourceFile(const char* name, FileRecord* file) {
     char found[kNoCasePathSize];
     if (!GetNoCaseName4Input(name, found, sizeof found)) return false;
     std::FILE* f = OpenRegularFileForReading(found);
     if (f == nullptr) return false;
     std::fclose(f);
+    // The load's own open looks the name up again and prints what its lookup prints.
+    if (file) file->OpenForReading(name);
     return true;
 }
 
