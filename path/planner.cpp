@@ -16,16 +16,16 @@ Planner::~Planner() {
 }
 
 void Planner::FreeGrid() {
-    FreeLargeArray(costGrid);
+    FreeLargeArray(costGrid, gridCells);
     costGrid = nullptr;
-    FreeLargeArray(openKeys);
+    FreeLargeArray(openKeys, openKeyCount);
     openKeys = nullptr;
     openKeyCount = 0;
-    FreeLargeArray(cellNodes);
+    FreeLargeArray(cellNodes, gridCells);
     cellNodes = nullptr;
     markedNodes = 0;
     gridCells = 0;
-    FreeLargeArray(openSlots);
+    FreeLargeArray(openSlots, slotCount);
     openSlots = nullptr;
     slotCount = 0;
 }
