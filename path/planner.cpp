@@ -198,7 +198,7 @@ Node* Planner::OpenTakeBest() {
     return best;
 }
 
-std::uint64_t Planner::BestChild(const OpenKey* keys, std::uint64_t first, std::uint64_t size) {
+inline std::uint64_t Planner::BestChild(const OpenKey* keys, std::uint64_t first, std::uint64_t size) {
     if (first + kOpenArity <= size) {
         // All four: two pairs, then their winners, without a branch on the keys.
         const std::uint64_t left = first + OpenBefore(keys[first + 1], keys[first]);
@@ -222,7 +222,7 @@ void Planner::OpenReinsert(Node* node) {
         SiftDown(a, openList.Size(), slot, key);
 }
 
-void Planner::SiftUp(const OpenArrays& a, std::uint32_t slot, const OpenKey& key) {
+inline void Planner::SiftUp(const OpenArrays& a, std::uint32_t slot, const OpenKey& key) {
     while (slot > 0) {
         const std::uint32_t up = (slot - 1) / kOpenArity;
         if (!OpenBefore(key, a.keys[up])) break;

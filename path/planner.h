@@ -130,8 +130,8 @@ private:
     OpenArrays Arrays() { return {openKeys, openSlots, nodes.NodeAt(0)}; }
     static constexpr std::uint64_t kOpenArity = 4;
     // The best of the children from `first` (at most kOpenArity, those below `size`).
-    static std::uint64_t BestChild(const OpenKey* keys, std::uint64_t first, std::uint64_t size);
-    static void SiftUp(const OpenArrays& a, std::uint32_t slot, const OpenKey& key);
+    [[gnu::always_inline]] static std::uint64_t BestChild(const OpenKey* keys, std::uint64_t first, std::uint64_t size);
+    [[gnu::always_inline]] static void SiftUp(const OpenArrays& a, std::uint32_t slot, const OpenKey& key);
     static void SiftDown(const OpenArrays& a, std::uint32_t size, std::uint32_t slot, const OpenKey& key);
 
     OpenKey* openKeys = nullptr;  // one per open-list slot
