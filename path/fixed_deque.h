@@ -29,8 +29,8 @@ public:
     }
 
     void FreeBuffers() {
-        FreeArray(items_);
-        FreeArray(scratch_);
+        FreeArray(items_, capacity_);
+        FreeArray(scratch_, capacity_);
         items_ = nullptr;
         scratch_ = nullptr;
     }
@@ -146,9 +146,9 @@ private:
         if constexpr (kPlain) return AllocateLargeArray<T>(capacity);
         return new (std::nothrow) T[capacity];
     }
-    static void FreeArray(T* array) {
+    static void FreeArray(T* array, std::uint32_t capacity) {
         if constexpr (kPlain)
-            FreeLargeArray(array);
+            FreeLargeArray(array, capacity);
         else
             delete[] array;
     }

@@ -1,8 +1,8 @@
 // Storage for the planner's arrays that grow with the map: the cost grid, the per-cell
-// table, the node pool, its slot table and the open list's arrays. They come from the
-// heap; the program's allocation policy (core/allocation_policy.cpp) maps the large
-// ones on their own, so that a search over a large map touches only the pages it uses
-// and gives them all back when the planner goes.
+// table, the node pool, its slot table and the open list's arrays. Small ones come from
+// the heap, where a later search over a map of the same size finds their pages already
+// in memory. Large ones get mappings of their own, given back whole when freed, laid on
+// 2 MB boundaries so that the kernel can back them with huge pages.
 #pragma once
 
 #include <cstddef>
@@ -11,10 +11,18 @@
 
 namespace corvane {
 
-// Offers the whole 2 MB pages inside a block of `bytes` to the kernel as huge pages: a
-// search reads these arrays all over, and with small pages it spends much of its time
-// on address translation. Only a hint; without huge pages the block works the same.
-void AdviseHugePages(void* block, std::size_t bytes);
+// Arrays of this size and more get a mapping of their own (2 MB aligned, its size
+// rounded up to whole 2 MB pages) offered for huge pages. A search reads them all over:
+// one huge page costs about as much to fault in as a dozen small ones, and with small
+// pages a search over a large map spends much of its time on faults and address
+// translation. Below this a search touches too few pages for a huge page to pay.
+inline constexpr std::size_t kHugePageArrayBytes = std::size_t{512} << 10;
+
+// A block of `bytes` from the heap or, from kHugePageArrayBytes on, a huge-page
+// mapping; zero-filled when `zeroed`. Null when it cannot be had.
+void* AllocateLargeBlock(std::size_t bytes, bool zeroed);
+// Frees a block of AllocateLargeBlock; `bytes` must be the size it was asked with.
+void FreeLargeBlock(void* block, std::size_t bytes);
 
 // An array of `count` T (trivial types only), all zero when `zeroed`; null when it
 // cannot be had or its size is beyond what the heap takes (PTRDIFF_MAX bytes; asked
@@ -23,15 +31,15 @@ template <typename T>
 T* AllocateLargeArray(std::uint64_t count, bool zeroed = false) {
     if (count > PTRDIFF_MAX / sizeof(T)) return nullptr;
     const std::size_t n = count == 0 ? 1 : static_cast<std::size_t>(count);
-    void* const block = zeroed ? std::calloc(n, sizeof(T)) : std::malloc(n * sizeof(T));
-    if (block != nullptr) AdviseHugePages(block, n * sizeof(T));
-    return static_cast<T*>(block);
+    return static_cast<T*>(AllocateLargeBlock(n * sizeof(T), zeroed));
 }
 
-// Frees an array from AllocateLargeArray; null does nothing.
+// Frees an array from AllocateLargeArray of the same `count`; null does nothing.
 template <typename T>
-void FreeLargeArray(T* array) {
-    std::free(array);
+void FreeLargeArray(T* array, std::uint64_t count) {
+    if (array == nullptr) return;
+    const std::size_t n = count == 0 ? 1 : static_cast<std::size_t>(count);
+    FreeLargeBlock(array, n * sizeof(T));
 }
 
 }  // namespace corvane

@@ -7,7 +7,7 @@ namespace corvane {
 NodeFactory::~NodeFactory() { Release(); }
 
 void NodeFactory::Release() {
-    FreeLargeArray(pool_);
+    FreeLargeArray(pool_, count_);
     pool_ = nullptr;
     count_ = 0;
 }

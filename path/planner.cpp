@@ -16,16 +16,16 @@ Planner::~Planner() {
 }
 
 void Planner::FreeGrid() {
-    FreeLargeArray(costGrid);
+    FreeLargeArray(costGrid, gridCells);
     costGrid = nullptr;
-    FreeLargeArray(openKeys);
+    FreeLargeArray(openKeys, openKeyCount);
     openKeys = nullptr;
     openKeyCount = 0;
-    FreeLargeArray(cellNodes);
+    FreeLargeArray(cellNodes, gridCells);
     cellNodes = nullptr;
     markedNodes = 0;
     gridCells = 0;
-    FreeLargeArray(openSlots);
+    FreeLargeArray(openSlots, slotCount);
     openSlots = nullptr;
     slotCount = 0;
 }
@@ -184,18 +184,30 @@ Node* Planner::OpenTakeBest() {
     const OpenKey lastKey = a.keys[n];
     openList.PopBack();
     if (n == 0) return best;
-    // The hole left at the top goes down along the better children to the bottom, where
+    // The hole left at the top goes down along the best children to the bottom, where
     // the last key belongs nearly always; that key then rises as far as it must.
     std::uint32_t slot = 0;
     for (;;) {
-        std::uint64_t child = 2 * static_cast<std::uint64_t>(slot) + 1;
-        if (child >= n) break;
-        if (child + 1 < n) child += OpenBefore(a.keys[child + 1], a.keys[child]);
-        const auto c = static_cast<std::uint32_t>(child);
+        const std::uint64_t first = kOpenArity * static_cast<std::uint64_t>(slot) + 1;
+        if (first >= n) break;
+        const auto c = static_cast<std::uint32_t>(BestChild(a.keys, first, n));
         a.Place(slot, a.keys[c]);
         slot = c;
     }
     SiftUp(a, slot, lastKey);
+    return best;
+}
+
+inline std::uint64_t Planner::BestChild(const OpenKey* keys, std::uint64_t first, std::uint64_t size) {
+    if (first + kOpenArity <= size) {
+        // All four: two pairs, then their winners, without a branch on the keys.
+        const std::uint64_t left = first + OpenBefore(keys[first + 1], keys[first]);
+        const std::uint64_t right = first + 2 + OpenBefore(keys[first + 3], keys[first + 2]);
+        return OpenBefore(keys[right], keys[left]) ? right : left;
+    }
+    std::uint64_t best = first;
+    for (std::uint64_t c = first + 1; c < size; ++c)
+        if (OpenBefore(keys[c], keys[best])) best = c;
     return best;
 }
 
@@ -204,15 +216,15 @@ void Planner::OpenReinsert(Node* node) {
     const std::uint32_t index = nodes.IndexOf(node);
     const std::uint32_t slot = a.slots[index];
     const OpenKey key{insertions++, node->f, index};
-    if (slot > 0 && OpenBefore(key, a.keys[(slot - 1) / 2]))
+    if (slot > 0 && OpenBefore(key, a.keys[(slot - 1) / kOpenArity]))
         SiftUp(a, slot, key);
     else
         SiftDown(a, openList.Size(), slot, key);
 }
 
-void Planner::SiftUp(const OpenArrays& a, std::uint32_t slot, const OpenKey& key) {
+inline void Planner::SiftUp(const OpenArrays& a, std::uint32_t slot, const OpenKey& key) {
     while (slot > 0) {
-        const std::uint32_t up = (slot - 1) / 2;
+        const std::uint32_t up = (slot - 1) / kOpenArity;
         if (!OpenBefore(key, a.keys[up])) break;
         a.Place(slot, a.keys[up]);
         slot = up;
@@ -222,11 +234,10 @@ void Planner::SiftUp(const OpenArrays& a, std::uint32_t slot, const OpenKey& key
 
 void Planner::SiftDown(const OpenArrays& a, std::uint32_t size, std::uint32_t slot, const OpenKey& key) {
     for (;;) {
-        std::uint64_t child = 2 * static_cast<std::uint64_t>(slot) + 1;
-        if (child >= size) break;
-        if (child + 1 < size) child += OpenBefore(a.keys[child + 1], a.keys[child]);
-        if (!OpenBefore(a.keys[child], key)) break;
-        const auto c = static_cast<std::uint32_t>(child);
+        const std::uint64_t first = kOpenArity * static_cast<std::uint64_t>(slot) + 1;
+        if (first >= size) break;
+        const auto c = static_cast<std::uint32_t>(BestChild(a.keys, first, size));
+        if (!OpenBefore(a.keys[c], key)) break;
         a.Place(slot, a.keys[c]);
         slot = c;
     }

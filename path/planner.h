@@ -58,9 +58,11 @@ protected:
         return static_cast<std::uint64_t>(x) +
                static_cast<std::uint64_t>(y) * static_cast<std::uint64_t>(params.width);
     }
-    // The open list is a heap (in the sort keys beside the deque), ordered by f and then by insertion,
-    // which takes nodes out in the order of a list kept sorted by f where a new node
-    // goes in front of the ones of equal f.
+    // The open list is a four-ary heap (in the sort keys beside the deque): half as deep
+    // as a binary one, so a removal moves half as many keys. It is ordered by f and then
+    // by insertion, no two keys alike, so its shape never changes which node comes out;
+    // it takes nodes out in the order of a list kept sorted by f where a new node goes
+    // in front of the ones of equal f.
     bool OpenInsert(Node* node);
     Node* OpenTakeBest();
     // An open node with a new f: it takes a new insertion number and its place in the
@@ -126,7 +128,10 @@ private:
         }
     };
     OpenArrays Arrays() { return {openKeys, openSlots, nodes.NodeAt(0)}; }
-    static void SiftUp(const OpenArrays& a, std::uint32_t slot, const OpenKey& key);
+    static constexpr std::uint64_t kOpenArity = 4;
+    // The best of the children from `first` (at most kOpenArity, those below `size`).
+    [[gnu::always_inline]] static std::uint64_t BestChild(const OpenKey* keys, std::uint64_t first, std::uint64_t size);
+    [[gnu::always_inline]] static void SiftUp(const OpenArrays& a, std::uint32_t slot, const OpenKey& key);
     static void SiftDown(const OpenArrays& a, std::uint32_t size, std::uint32_t slot, const OpenKey& key);
 
     OpenKey* openKeys = nullptr;  // one per open-list slot

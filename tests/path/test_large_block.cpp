@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "path/large_block.h"
 
@@ -10,9 +11,12 @@ namespace {
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 
 // Every size, zeroed when asked, writable and readable over its whole size, on both
-// sides of the size from which the heap maps blocks on their own.
+// sides of the size from which arrays get huge-page mappings and of the one from which
+// the heap maps blocks on its own; each freed with its size.
 TEST(LargeBlock, ArraysAreWholeAndZeroedWhenAsked) {
-    const std::size_t sizes[] = {0, 1, 4096, 4 * kMiB - 1, 4 * kMiB, 4 * kMiB + 1, 5 * kMiB + 12345};
+    constexpr std::size_t kHuge = corvane::kHugePageArrayBytes;
+    const std::size_t sizes[] = {0,        1,        4096,        kHuge - 1,   kHuge,        kHuge + 1,
+                                 2 * kMiB, 4 * kMiB - 1, 4 * kMiB, 4 * kMiB + 1, 5 * kMiB + 12345};
     for (const std::size_t size : sizes) {
         for (const bool zeroed : {true, false}) {
             SCOPED_TRACE(testing::Message() << size << " zeroed " << zeroed);
@@ -27,10 +31,28 @@ TEST(LargeBlock, ArraysAreWholeAndZeroedWhenAsked) {
             std::size_t wrong = 0;
             for (std::size_t i = 0; i < size; ++i) wrong += block[i] != static_cast<unsigned char>(i * 7 + 1);
             EXPECT_EQ(wrong, 0u);
-            corvane::FreeLargeArray(block);
+            corvane::FreeLargeArray(block, size);
         }
     }
-    corvane::FreeLargeArray<unsigned char>(nullptr);  // nothing to free
+    corvane::FreeLargeArray<unsigned char>(nullptr, 0);  // nothing to free
+}
+
+// Large arrays start on a huge-page boundary (on the heap they sat anywhere, and a 2 MB
+// node pool then held no whole huge page), and their last byte is theirs.
+TEST(LargeBlock, LargeArraysLieOnHugePageBoundaries) {
+    constexpr std::uintptr_t kHugePage = 2 * kMiB;
+    for (const std::size_t size : {corvane::kHugePageArrayBytes, 2 * kMiB, 3 * kMiB + 5}) {
+        SCOPED_TRACE(size);
+        std::vector<unsigned char*> blocks;
+        for (int i = 0; i < 3; ++i) blocks.push_back(corvane::AllocateLargeArray<unsigned char>(size));
+        for (unsigned char* block : blocks) {
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kHugePage, 0u);
+            block[0] = 1;
+            block[size - 1] = 2;
+        }
+        for (unsigned char* block : blocks) corvane::FreeLargeArray(block, size);
+    }
 }
 
 TEST(LargeBlock, SizesThatCannotBeHadGiveNull) {
