@@ -13,7 +13,9 @@
 #include "game/game_main.h"
 #include "game/laser_tracing.h"
 #include "gfx2d/commands_2d.h"
+#include "gfx2d/renderer_lifetime.h"
 #include "platform/input_commands.h"
+#include "program/frame_end.h"
 
 namespace corvane::bench {
 
