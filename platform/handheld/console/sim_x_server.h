@@ -12,7 +12,10 @@ namespace corvane::console::detail {
 // connection is held, the probe is never the last client.
 class XServerHold {
 public:
-    // Connects to the server DISPLAY names.
+    // Connects to the server DISPLAY names. The hold's own connection can meet the
+    // same reset, when the last client of an earlier program has just left: a refused
+    // connection is tried again for up to kResetWaitMs before the server counts as
+    // not answering.
     XServerHold();
     ~XServerHold();
     XServerHold(const XServerHold&) = delete;
