@@ -29,8 +29,8 @@ public:
     }
 
     void FreeBuffers() {
-        FreeArray(items_, capacity_);
-        FreeArray(scratch_, capacity_);
+        FreeArray(storage_, Doubled(capacity_));
+        storage_ = nullptr;
         items_ = nullptr;
         scratch_ = nullptr;
     }
@@ -129,24 +129,29 @@ private:
         Clear();
         capacity_ = capacity;
         if (capacity == 0) return true;
-        items_ = NewArray(capacity);
-        scratch_ = NewArray(capacity);
-        if (items_ == nullptr || scratch_ == nullptr) {
-            FreeBuffers();
+        // Both arrays in one block: the scratch array, which a deque used only at its ends
+        // never touches, costs no page of its own.
+        storage_ = NewArray(Doubled(capacity));
+        if (storage_ == nullptr) {
             capacity_ = 0;
             return false;
         }
+        items_ = storage_;
+        scratch_ = storage_ + capacity;
         return true;
     }
+
+    static std::uint64_t Doubled(std::uint32_t capacity) { return std::uint64_t{capacity} * 2; }
 
     // Arrays of plain elements are left uninitialised (path/large_block.h): slots never
     // used are never touched.
     static constexpr bool kPlain = std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>;
-    static T* NewArray(std::uint32_t capacity) {
+    static T* NewArray(std::uint64_t capacity) {
         if constexpr (kPlain) return AllocateLargeArray<T>(capacity);
-        return new (std::nothrow) T[capacity];
+        if (capacity > PTRDIFF_MAX / sizeof(T)) return nullptr;
+        return new (std::nothrow) T[static_cast<std::size_t>(capacity)];
     }
-    static void FreeArray(T* array, std::uint32_t capacity) {
+    static void FreeArray(T* array, std::uint64_t capacity) {
         if constexpr (kPlain)
             FreeLargeArray(array, capacity);
         else
@@ -163,6 +168,7 @@ private:
         empty_ = count == 0;
     }
 
+    T* storage_ = nullptr;  // items_ and scratch_ lie in it, in one order or the other
     T* items_ = nullptr;
     T* scratch_ = nullptr;
     std::uint32_t capacity_ = 0;

@@ -1,6 +1,7 @@
 #include "path/large_block.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace corvane {
 
@@ -35,6 +36,44 @@ void* AllocateLargeBlock(std::size_t bytes, bool zeroed) {
     // A fresh mapping reads as zeros already.
     if (bytes >= kHugePageArrayBytes) return MapAligned(MappedBytes(bytes));
     return zeroed ? std::calloc(bytes, 1) : std::malloc(bytes);
+}
+
+namespace {
+
+// The whole pages around bytes [from, to) of a heap block; false for none (or for a
+// block that is not on the heap). The pages the range shares with its neighbours on
+// the heap are theirs to write as well, and neither call below changes a byte.
+bool HeapPagesAround(const void* block, std::size_t blockBytes, std::size_t from, std::size_t to,
+                     std::uintptr_t& first, std::size_t& bytes) {
+    if (block == nullptr || blockBytes >= kHugePageArrayBytes || from >= to || to > blockBytes) return false;
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    first = (start + from) & ~(page - 1);
+    bytes = ((start + to + page - 1) & ~(page - 1)) - first;
+    return true;
+}
+
+}  // namespace
+
+void PrepareLargeBlockPages(void* block, std::size_t blockBytes, std::size_t from, std::size_t to) {
+    std::uintptr_t first;
+    std::size_t bytes;
+    if (HeapPagesAround(block, blockBytes, from, to, first, bytes))
+        madvise(reinterpret_cast<void*>(first), bytes, MADV_POPULATE_WRITE);
+}
+
+bool LargeBlockPagesInMemory(const void* block, std::size_t blockBytes, std::size_t from, std::size_t to) {
+    std::uintptr_t first;
+    std::size_t bytes;
+    if (!HeapPagesAround(block, blockBytes, from, to, first, bytes)) return false;
+    static const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    // A heap block is below kHugePageArrayBytes: this many pages, and one more at each end.
+    unsigned char resident[kHugePageArrayBytes / 4096 + 2];
+    if (bytes / page > sizeof resident) return false;
+    if (mincore(reinterpret_cast<void*>(first), bytes, resident) != 0) return false;
+    for (std::size_t i = 0; i < bytes / page; ++i)
+        if ((resident[i] & 1) == 0) return false;
+    return true;
 }
 
 void FreeLargeBlock(void* block, std::size_t bytes) {

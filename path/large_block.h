@@ -24,6 +24,16 @@ void* AllocateLargeBlock(std::size_t bytes, bool zeroed);
 // Frees a block of AllocateLargeBlock; `bytes` must be the size it was asked with.
 void FreeLargeBlock(void* block, std::size_t bytes);
 
+// Makes the pages of bytes [from, to) of a block of `blockBytes` from AllocateLargeBlock
+// ready for writing in one system call, where writing into them would take one page
+// fault each. Only for a block on the heap: a huge-page block comes in whole at its
+// first write anyway. The contents stay as they are; where the system cannot do it,
+// nothing happens and the pages come in as they are written.
+void PrepareLargeBlockPages(void* block, std::size_t blockBytes, std::size_t from, std::size_t to);
+// True when every page of bytes [from, to) of such a block is in memory already (as
+// where an earlier search's pages were given back to the heap and handed out again).
+bool LargeBlockPagesInMemory(const void* block, std::size_t blockBytes, std::size_t from, std::size_t to);
+
 // An array of `count` T (trivial types only), all zero when `zeroed`; null when it
 // cannot be had or its size is beyond what the heap takes (PTRDIFF_MAX bytes; asked
 // here, since a sanitizer's heap ends the program instead of answering null).

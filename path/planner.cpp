@@ -25,9 +25,7 @@ void Planner::FreeGrid() {
     cellNodes = nullptr;
     markedNodes = 0;
     gridCells = 0;
-    FreeLargeArray(openSlots, slotCount);
-    openSlots = nullptr;
-    slotCount = 0;
+    preparedNodes = 0;
 }
 
 bool Planner::Initialize(const PlannerParams& p) {
@@ -75,10 +73,6 @@ bool Planner::Initialize(const PlannerParams& p) {
     const auto cells32 = static_cast<std::uint32_t>(cells);
     const std::uint32_t poolSize = p.poolSize != 0 ? p.poolSize : cells32;
     if (!nodes.Allocate(poolSize)) return false;
-    // Set for each node as it is taken.
-    openSlots = AllocateLargeArray<std::uint32_t>(poolSize);
-    if (openSlots == nullptr) return false;
-    slotCount = poolSize;
     const std::uint32_t openCapacity = p.openCapacity != 0 ? p.openCapacity : cells32;
     if (!openList.SetCapacity(openCapacity)) return false;
     openKeys = AllocateLargeArray<OpenKey>(openCapacity);
@@ -159,13 +153,27 @@ float Planner::CostAt(std::int32_t x, std::int32_t y) const {
     return costGrid[CellIndex(x, y)];
 }
 
+void Planner::PrepareNodes(std::uint32_t index) {
+    const std::uint32_t end = index + std::min(kPreparedNodes, nodes.Count() - index);
+    const std::size_t poolBytes = std::size_t{nodes.Count()} * sizeof(Node);
+    // A pool whose first pages are in memory lies where an earlier planner's did: its
+    // pages come without faults, and readying them would only cost a system call each.
+    if (index == 0 && LargeBlockPagesInMemory(nodes.NodeAt(0), poolBytes, 0, std::size_t{end} * sizeof(Node))) {
+        preparedNodes = nodes.Count();
+        return;
+    }
+    PrepareLargeBlockPages(nodes.NodeAt(0), poolBytes, std::size_t{index} * sizeof(Node), std::size_t{end} * sizeof(Node));
+    preparedNodes = end;
+}
+
 Node* Planner::TakeNodeFor(std::int32_t x, std::int32_t y) {
     Node* const node = nodes.Take();
     if (node == nullptr) return nullptr;
     const std::uint32_t index = nodes.NextIndex() - 1;
+    if (index >= preparedNodes) PrepareNodes(index);
     node->x = x;
     node->y = y;
-    openSlots[index] = kNotOpen;
+    node->next = nullptr;  // in neither list yet
     cellNodes[CellIndex(x, y)] = index + 1;
     return node;
 }
@@ -179,7 +187,7 @@ bool Planner::OpenInsert(Node* node) {
 Node* Planner::OpenTakeBest() {
     const OpenArrays a = Arrays();
     Node* const best = a.pool + a.keys[0].index;
-    a.slots[a.keys[0].index] = kNotOpen;
+    best->next = nullptr;
     const std::uint32_t n = openList.Size() - 1;
     const OpenKey lastKey = a.keys[n];
     openList.PopBack();
@@ -214,7 +222,7 @@ inline std::uint64_t Planner::BestChild(const OpenKey* keys, std::uint64_t first
 void Planner::OpenReinsert(Node* node) {
     const OpenArrays a = Arrays();
     const std::uint32_t index = nodes.IndexOf(node);
-    const std::uint32_t slot = a.slots[index];
+    const std::uint32_t slot = OpenSlotOf(node);
     const OpenKey key{insertions++, node->f, index};
     if (slot > 0 && OpenBefore(key, a.keys[(slot - 1) / kOpenArity]))
         SiftUp(a, slot, key);

@@ -68,10 +68,25 @@ protected:
     // An open node with a new f: it takes a new insertion number and its place in the
     // order, as if it had been removed and inserted again.
     void OpenReinsert(Node* node);
-    bool IsOpen(const Node* node) const { return openSlots[nodes.IndexOf(node)] != kNotOpen; }
+    // An open node keeps its heap slot in its `next` field, which only the closed set's
+    // chains use otherwise (a node is in one list at a time): tagged in the lowest bit,
+    // which no node's address has, so that no array of a slot per node is needed.
+    static_assert(alignof(Node) > 1, "the open mark needs the lowest address bit free");
+    static bool IsOpen(const Node* node) { return (reinterpret_cast<std::uintptr_t>(node->next) & 1) != 0; }
+    static Node* OpenMark(std::uint32_t slot) {
+        return reinterpret_cast<Node*>((static_cast<std::uintptr_t>(slot) << 1) | 1);
+    }
+    static std::uint32_t OpenSlotOf(const Node* node) {
+        return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(node->next) >> 1);
+    }
     // Takes a node from the pool for a cell and marks the cell with it; null when the
     // pool is used up.
     Node* TakeNodeFor(std::int32_t x, std::int32_t y);
+    // Readies the pool's pages for the next kPreparedNodes nodes from node `index` on: a
+    // search takes its nodes in pool order, and a page of the pool faulted in on its own
+    // in the middle of a search costs several times what a page of a batch does.
+    void PrepareNodes(std::uint32_t index);
+    static constexpr std::uint32_t kPreparedNodes = 512;
     // Gives every node back and empties both lists; the cells stay marked.
     void ReleaseNodes();
     // Clears the cell marks of the nodes handed out since the last clearing.
@@ -91,10 +106,8 @@ protected:
     // sized again after its search (as every route command's is) never reads them.
     std::uint32_t markedNodes = 0;
     std::uint64_t gridCells = 0;  // the size of costGrid, and of cellNodes when it exists
-    // The heap slot of each pool node in the open list, kNotOpen outside it.
-    std::uint32_t* openSlots = nullptr;
-    std::uint32_t slotCount = 0;
-    static constexpr std::uint32_t kNotOpen = 0xFFFFFFFFu;
+    // Nodes 0 .. preparedNodes - 1 of the pool lie on pages already made ready.
+    std::uint32_t preparedNodes = 0;
     std::uint32_t searchCount = 0;
     FixedDeque<Node*> openList;
     NodeHashTable closedSet;
@@ -120,14 +133,13 @@ private:
     // own slots only count the open nodes.
     struct OpenArrays {
         OpenKey* keys;
-        std::uint32_t* slots;
         Node* pool;
         void Place(std::uint32_t slot, const OpenKey& key) const {
             keys[slot] = key;
-            slots[key.index] = slot;
+            pool[key.index].next = OpenMark(slot);
         }
     };
-    OpenArrays Arrays() { return {openKeys, openSlots, nodes.NodeAt(0)}; }
+    OpenArrays Arrays() { return {openKeys, nodes.NodeAt(0)}; }
     static constexpr std::uint64_t kOpenArity = 4;
     // The best of the children from `first` (at most kOpenArity, those below `size`).
     [[gnu::always_inline]] static std::uint64_t BestChild(const OpenKey* keys, std::uint64_t first, std::uint64_t size);

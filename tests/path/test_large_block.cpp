@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "path/large_block.h"
 
 namespace {
@@ -53,6 +56,59 @@ TEST(LargeBlock, LargeArraysLieOnHugePageBoundaries) {
         }
         for (unsigned char* block : blocks) corvane::FreeLargeArray(block, size);
     }
+}
+
+// How many pages of [block, block + bytes) are in memory.
+std::size_t PagesInMemory(const void* block, std::size_t bytes) {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<std::uintptr_t>(block) & ~(page - 1);
+    const std::size_t span = reinterpret_cast<std::uintptr_t>(block) + bytes - first;
+    std::vector<unsigned char> in((span + page - 1) / page);
+    if (mincore(reinterpret_cast<void*>(first), span, in.data()) != 0) return 0;
+    std::size_t count = 0;
+    for (const unsigned char c : in) count += c & 1;
+    return count;
+}
+
+// Readying a heap block's pages keeps every byte; afterwards the block counts as in
+// memory. A huge-page block is left alone:
+// readying one page of it would bring in the whole 2 MB.
+TEST(LargeBlock, ReadyingPagesKeepsTheirBytesAndLeavesHugePageBlocksAlone) {
+    constexpr std::size_t kSize = 64 * 1024;
+    unsigned char* block = corvane::AllocateLargeArray<unsigned char>(kSize);
+    ASSERT_NE(block, nullptr);
+    for (std::size_t i = 0; i < 1000; ++i) block[i] = static_cast<unsigned char>(i * 3);
+    for (std::size_t i = kSize - 1000; i < kSize; ++i) block[i] = static_cast<unsigned char>(i * 5);
+    corvane::PrepareLargeBlockPages(block, kSize, 0, kSize);
+    EXPECT_TRUE(corvane::LargeBlockPagesInMemory(block, kSize, 0, kSize));
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < 1000; ++i) wrong += block[i] != static_cast<unsigned char>(i * 3);
+    for (std::size_t i = kSize - 1000; i < kSize; ++i) wrong += block[i] != static_cast<unsigned char>(i * 5);
+    EXPECT_EQ(wrong, 0u);
+    corvane::FreeLargeArray(block, kSize);
+
+    constexpr std::size_t kHuge = 2 * kMiB;
+    unsigned char* huge = corvane::AllocateLargeArray<unsigned char>(kHuge);
+    ASSERT_NE(huge, nullptr);
+    corvane::PrepareLargeBlockPages(huge, kHuge, 0, 4096);
+    EXPECT_EQ(PagesInMemory(huge, kHuge), 0u);
+    EXPECT_FALSE(corvane::LargeBlockPagesInMemory(huge, kHuge, 0, 4096));
+    corvane::FreeLargeArray(huge, kHuge);
+}
+
+// A fresh mapping of the heap's size class has no page in memory until it is written.
+TEST(LargeBlock, PagesNeverWrittenAreNotInMemory) {
+    constexpr std::size_t kSize = 256 * 1024;
+    void* raw = mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(raw, MAP_FAILED);
+    EXPECT_FALSE(corvane::LargeBlockPagesInMemory(raw, kSize, 0, 8192));
+    static_cast<unsigned char*>(raw)[0] = 1;
+    EXPECT_TRUE(corvane::LargeBlockPagesInMemory(raw, kSize, 0, 4096));
+    EXPECT_FALSE(corvane::LargeBlockPagesInMemory(raw, kSize, 0, 8192));
+    corvane::PrepareLargeBlockPages(raw, kSize, 4096, 8192);
+    EXPECT_TRUE(corvane::LargeBlockPagesInMemory(raw, kSize, 0, 8192));
+    EXPECT_EQ(PagesInMemory(raw, kSize), 2u);
+    munmap(raw, kSize);
 }
 
 TEST(LargeBlock, SizesThatCannotBeHadGiveNull) {
