@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 
+#include "core/load_path.h"
 #include "core/storage_failure.h"
 
 namespace corvane {
@@ -242,7 +243,7 @@ void RuntimeString::CopyText(std::uint32_t at, const char* text, std::uint32_t n
     std::memset(buffer + at + bytes, 0, n - bytes + 1);
 }
 
-RuntimeString& RuntimeString::Assign(const char* text) {
+CORVANE_LOAD_PATH RuntimeString& RuntimeString::Assign(const char* text) {
     const std::uint32_t n = TextLength(text);
     // A text inside this buffer fits it already, so Reserve leaves the buffer in place.
     Reserve(n);
@@ -252,7 +253,7 @@ RuntimeString& RuntimeString::Assign(const char* text) {
     return *this;
 }
 
-RuntimeString& RuntimeString::AssignGrowing(const RuntimeString& other) {
+CORVANE_LOAD_PATH RuntimeString& RuntimeString::AssignGrowing(const RuntimeString& other) {
     const std::uint32_t n = other.length;
     Reserve(n);
     CopyText(0, other.buffer, n);
@@ -326,7 +327,7 @@ void RuntimeString::Reserve(std::uint32_t n) {
     Grow(n, static_cast<std::uint64_t>(n) + 1);
 }
 
-void RuntimeString::Grow(std::uint32_t n, std::uint64_t need) {
+CORVANE_LOAD_PATH void RuntimeString::Grow(std::uint32_t n, std::uint64_t need) {
     const std::uint32_t capacity = Capacity();
     if (capacity > n && need <= StorageSize()) return;
     if (n > kMaxReserve) StringStorageFailure();
@@ -412,7 +413,7 @@ void RuntimeString::AssignExact(const char* text) {
     SetHeapCapacity(n + 1);
 }
 
-void RuntimeString::TrimControlTail() {
+CORVANE_LOAD_PATH void RuntimeString::TrimControlTail() {
     while (length > 0 && static_cast<unsigned char>(buffer[length - 1]) < 32) {
         buffer[length - 1] = '\0';
         --length;

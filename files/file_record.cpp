@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "core/load_path.h"
+
 namespace corvane {
 
 namespace {
@@ -15,7 +17,7 @@ std::uint32_t SizeField(std::int64_t size) {
 
 }  // namespace
 
-bool FileRecord::OpenForReading(const char* name) {
+CORVANE_LOAD_PATH bool FileRecord::OpenForReading(const char* name) {
     std::int64_t opened = 0;
     handle = host::OpenFileForReading(name, &opened);
     size = handle != host::kNoFile ? SizeField(opened) : 0;

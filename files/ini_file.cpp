@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/load_path.h"
 #include "core/runtime_state.h"
 #include "files/file_record.h"
 #include "files/resource_container.h"
@@ -61,7 +62,7 @@ void ReleaseEntry(IniEntry& e) {
 }
 
 // The section collected so far joins the document only when it got an entry.
-void EndSection(IniFile& ini, const RuntimeString& name, const std::string& header, GrowArray<IniEntry>& working) {
+CORVANE_LOAD_PATH void EndSection(IniFile& ini, const RuntimeString& name, const std::string& header, GrowArray<IniEntry>& working) {
     if (working.count == 0) return;
     IniSection section;
     section.name = name;
@@ -73,7 +74,7 @@ void EndSection(IniFile& ini, const RuntimeString& name, const std::string& head
 }
 
 // False for an empty name, which keeps the current one.
-bool ParseHeader(const char* p, RuntimeString& currentName) {
+CORVANE_LOAD_PATH bool ParseHeader(const char* p, RuntimeString& currentName) {
     ++p;  // the "["
     while (IsBlank(*p)) ++p;
     const char* end = p;
@@ -84,7 +85,7 @@ bool ParseHeader(const char* p, RuntimeString& currentName) {
     return true;
 }
 
-void ParseEntry(const char* p, const std::string& whole, GrowArray<IniEntry>& working) {
+CORVANE_LOAD_PATH void ParseEntry(const char* p, const std::string& whole, GrowArray<IniEntry>& working) {
     const char* keyEnd = p;
     while (!EndsName(*keyEnd)) ++keyEnd;
     const char* q = keyEnd;
@@ -110,7 +111,7 @@ void ParseEntry(const char* p, const std::string& whole, GrowArray<IniEntry>& wo
 // is never more than the text could fill. A header with blanks before its "[" is not
 // seen; its section then grows as it goes, and `scanned` keeps every byte from being
 // counted twice.
-void ReserveForSection(std::string_view text, const char*& scanned, GrowArray<IniEntry>& working) {
+CORVANE_LOAD_PATH void ReserveForSection(std::string_view text, const char*& scanned, GrowArray<IniEntry>& working) {
     if (scanned != nullptr && text.data() < scanned) return;
     const std::string_view section = text.substr(0, text.find("\n["));
     scanned = section.data() + section.size();
@@ -122,7 +123,7 @@ void ReserveForSection(std::string_view text, const char*& scanned, GrowArray<In
 }
 
 // `whole`: the reader holds the whole text, so each section's room can be counted.
-void Parse(IniFile& ini, TextLineReader& reader, bool whole = true) {
+CORVANE_LOAD_PATH void Parse(IniFile& ini, TextLineReader& reader, bool whole = true) {
     RuntimeString currentName;
     std::string currentHeader;
     GrowArray<IniEntry> working;
@@ -155,7 +156,7 @@ void Parse(IniFile& ini, TextLineReader& reader, bool whole = true) {
 constexpr std::uint32_t kReadWholeUpTo = 4 << 20;
 
 // The file's lines, then the file closed.
-void ParseFile(IniFile& ini, FileRecord& file) {
+CORVANE_LOAD_PATH void ParseFile(IniFile& ini, FileRecord& file) {
     if (file.size <= kReadWholeUpTo) {
         TextLineReader reader(ReadRemainingText(file));
         file.Close();
@@ -171,13 +172,13 @@ void ParseFile(IniFile& ini, FileRecord& file) {
 
 IniFile::~IniFile() { Save(); }
 
-void IniFile::Clear() {
+CORVANE_LOAD_PATH void IniFile::Clear() {
     sections.Clear();
     fileName = "";
     dirty = 0;
 }
 
-void IniFile::Load(RuntimeString& name) {
+CORVANE_LOAD_PATH void IniFile::Load(RuntimeString& name) {
     Clear();
     const RuntimeString given(name);
     sections.growthStep = 16;

@@ -4,13 +4,14 @@
 #include <memory>
 #include <string>
 
+#include "core/load_path.h"
 #include "files/file_record.h"
 #include "files/lz_codec.h"
 #include "files/resource_container.h"
 
 namespace corvane {
 
-int ResolveResourcePath(ResourceContainer* container, const char* name, char* outPath, std::size_t outCapacity,
+CORVANE_LOAD_PATH int ResolveResourcePath(ResourceContainer* container, const char* name, char* outPath, std::size_t outCapacity,
                         FileRecord* opened) {
     if (container) container->ForgetExtraction();
     const auto empty = [&] {

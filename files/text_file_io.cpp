@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/load_path.h"
 #include "platform/host_file.h"
 
 namespace corvane {
@@ -99,7 +100,7 @@ int CreateSibling(const std::string& path, const char* prefix, std::string& sibl
 
 }  // namespace
 
-bool TextLineReader::Fill() {
+CORVANE_LOAD_PATH bool TextLineReader::Fill() {
     if (atEnd_ || file_ == nullptr || file_->handle == host::kNoFile) {
         atEnd_ = true;
         return false;
@@ -122,7 +123,7 @@ bool TextLineReader::Fill() {
     return got > 0;
 }
 
-std::string ReadRemainingText(FileRecord& file) {
+CORVANE_LOAD_PATH std::string ReadRemainingText(FileRecord& file) {
     std::string text;
     if (file.handle == host::kNoFile) return text;
     // The size the open found is the file as it stood then; a file larger than the
@@ -145,7 +146,7 @@ std::string ReadRemainingText(FileRecord& file) {
     }
 }
 
-bool TextLineReader::Next(std::string& line, std::string* whole) {
+CORVANE_LOAD_PATH bool TextLineReader::Next(std::string& line, std::string* whole) {
     line.clear();
     if (whole) whole->clear();
     bool any = false;
@@ -359,7 +360,7 @@ bool WriteBackTextFile(const char* name, const std::string& text) {
     return false;
 }
 
-bool TakePendingWriteBack(const char* name, std::string& text) {
+CORVANE_LOAD_PATH bool TakePendingWriteBack(const char* name, std::string& text) {
     if (pendingWriteBacks == nullptr || name == nullptr) return false;
     auto& list = *pendingWriteBacks;
     for (auto it = list.begin(); it != list.end(); ++it) {

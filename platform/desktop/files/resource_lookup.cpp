@@ -3,13 +3,14 @@
 // miss is not reported.
 #include <string>
 
+#include "core/load_path.h"
 #include "files/file_record.h"
 #include "files/resource_container.h"
 #include "platform/host_file.h"
 
 namespace corvane {
 
-bool OpenResourceFile(const char* name, FileRecord* file) {
+CORVANE_LOAD_PATH bool OpenResourceFile(const char* name, FileRecord* file) {
     FileRecord plain;
     if (!plain.OpenForReading(name)) return false;
     // The open that answered is the one a load of the name would make.

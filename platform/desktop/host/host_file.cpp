@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/convert.h"
+#include "core/load_path.h"
 #include "files/regular_file.h"
 
 namespace corvane::host {
@@ -78,7 +79,7 @@ int OpenWith(const char* name, int flags, mode_t mode) {
 
 }  // namespace
 
-FileHandle OpenFileForReading(const char* name, std::int64_t* size) {
+CORVANE_LOAD_PATH FileHandle OpenFileForReading(const char* name, std::int64_t* size) {
     if (!name || !*name) return kNoFile;
     const std::string path = NativeFileName(name);
     int fd = OpenRegularForReading(path, size);
@@ -94,7 +95,7 @@ FileHandle CreateFileExclusive(const char* name) {
     return HandleOf(OpenWith(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600));
 }
 
-bool ReadFile(FileHandle file, void* dst, std::uint32_t count, std::uint32_t* got) {
+CORVANE_LOAD_PATH bool ReadFile(FileHandle file, void* dst, std::uint32_t count, std::uint32_t* got) {
     if (got) *got = 0;
     const int fd = DescriptorOf(file);
     if (fd < 0 || (!dst && count > 0)) return false;
@@ -146,7 +147,7 @@ std::int64_t FileSize(FileHandle file) {
     return static_cast<std::int64_t>(st.st_size);
 }
 
-bool CloseFile(FileHandle file) {
+CORVANE_LOAD_PATH bool CloseFile(FileHandle file) {
     const int fd = DescriptorOf(file);
     return fd >= 0 && ::close(fd) == 0;
 }

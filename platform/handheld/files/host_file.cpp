@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/convert.h"
+#include "core/load_path.h"
 
 #include "platform/handheld/files/no_case_name.h"
 
@@ -43,7 +44,7 @@ std::FILE* StreamOf(FileHandle file) {
 
 }  // namespace
 
-FileHandle OpenFileForReading(const char* name, std::int64_t* size) {
+CORVANE_LOAD_PATH FileHandle OpenFileForReading(const char* name, std::int64_t* size) {
     if (name == nullptr || *name == '\0') return kNoFile;
     char path[kNoCasePathSize];
     if (!GetNoCaseName4Input(NativeFileName(name).c_str(), path, sizeof path)) return kNoFile;
@@ -75,7 +76,7 @@ FileHandle CreateFileExclusive(const char* name) {
     return Register(f);
 }
 
-bool ReadFile(FileHandle file, void* dst, std::uint32_t count, std::uint32_t* got) {
+CORVANE_LOAD_PATH bool ReadFile(FileHandle file, void* dst, std::uint32_t count, std::uint32_t* got) {
     if (got) *got = 0;
     std::FILE* f = StreamOf(file);
     if (f == nullptr || (dst == nullptr && count > 0)) return false;
@@ -109,7 +110,7 @@ std::int64_t FileSize(FileHandle file) {
     return static_cast<std::int64_t>(st.st_size);
 }
 
-bool CloseFile(FileHandle file) {
+CORVANE_LOAD_PATH bool CloseFile(FileHandle file) {
     std::FILE* f = StreamOf(file);
     if (f == nullptr) return false;
     Streams()[file - 1u] = nullptr;

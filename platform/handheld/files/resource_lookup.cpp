@@ -3,13 +3,14 @@
 #include <cstdio>
 #include <string>
 
+#include "core/load_path.h"
 #include "files/file_record.h"
 #include "files/resource_container.h"
 #include "platform/handheld/files/no_case_name.h"
 
 namespace corvane {
 
-bool OpenResourceFile(const char* name, FileRecord* file) {
+CORVANE_LOAD_PATH bool OpenResourceFile(const char* name, FileRecord* file) {
     char found[kNoCasePathSize];
     if (!GetNoCaseName4Input(name, found, sizeof found)) return false;
     std::FILE* f = OpenRegularFileForReading(found);
