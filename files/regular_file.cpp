@@ -6,21 +6,22 @@
 
 #include <cerrno>
 
+#include "core/load_path.h"
+
 namespace corvane {
 
-int OpenRegularFileDescriptor(const char* path, std::int64_t* size) {
+CORVANE_LOAD_PATH int OpenRegularFileDescriptor(const char* path, std::int64_t* size) {
     if (path == nullptr || *path == '\0') return -1;
-    // Opened without waiting; once it is known to be a plain file, reads wait again.
+    // Opened without waiting, which only a pipe or a device would do. The flag stays: it
+    // changes nothing on a regular file (open(2)), and clearing it would cost a system
+    // call on every load.
     int fd;
     do {
         fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return -1;
     struct stat st {};
-    // The status flags are those of the open above, so clearing them all clears
-    // O_NONBLOCK alone (the access mode and O_CLOEXEC are not status flags): no
-    // F_GETFL is needed.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return -1;
     }
