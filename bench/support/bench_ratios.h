@@ -8,7 +8,8 @@
 // it as Google Benchmark times any benchmark. No side finds the heap as another side
 // left it, and every process has the allocator settings the programs ship with. The
 // sides run seven times unless --benchmark_repetitions says otherwise (a first call is
-// one sample a process, and the machine may be shared), in a shuffled order each round.
+// one sample a process, and the machine may be shared), in a shuffled order each round;
+// comparisons whose first calls all take under a millisecond run three times as often.
 // The medians give the ratios ours / base (below 1 is faster), printed at the end and,
 // when GLINTMAZE_BENCH_SUMMARY names a file, appended to it as tab-separated lines
 // (program, comparison, ratio, goal) for `make bench`'s table.
@@ -278,6 +279,9 @@ inline const std::string& InputFolder() {
     return folder;
 }
 
+// Sides whose median first call is shorter than this (in seconds) get more rounds.
+inline constexpr double kQuickFirstCall = 1e-3;
+
 // True in a side's process (see Main).
 inline bool IsSideProcess(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
@@ -319,18 +323,38 @@ inline int Main(int argc, char** argv, const std::string& program, std::vector<G
         if (std::regex_search(Sides()[i].Name(), chosen)) order.push_back(i);
     std::map<std::size_t, std::vector<Measure>> measures;
     std::map<std::size_t, std::string> errors;
-    for (int round = 0; round < rounds; ++round) {
-        std::shuffle(order.begin(), order.end(), std::mt19937(static_cast<unsigned>(round)));
-        for (const std::size_t i : order) {
-            if (errors.count(i)) continue;
-            Measure m;
-            std::string error;
-            if (RunSideInChild(i, passOn, m, error))
-                measures[i].push_back(m);
-            else
-                errors[i] = error;
+    const auto runRounds = [&](std::vector<std::size_t> sides, int from, int to) {
+        for (int round = from; round < to; ++round) {
+            std::shuffle(sides.begin(), sides.end(), std::mt19937(static_cast<unsigned>(round)));
+            for (const std::size_t i : sides) {
+                if (errors.count(i)) continue;
+                Measure m;
+                std::string error;
+                if (RunSideInChild(i, passOn, m, error))
+                    measures[i].push_back(m);
+                else
+                    errors[i] = error;
+            }
         }
+    };
+    runRounds(order, 0, rounds);
+    // A first call under a millisecond is one sample at the mercy of whatever else the
+    // machine does in that millisecond: every side of a comparison whose sides all start
+    // that quickly runs three times the rounds.
+    std::map<std::string, std::vector<std::size_t>> comparisons;
+    for (const std::size_t i : order)
+        comparisons[Sides()[i].comparison + "/" + std::to_string(Sides()[i].size)].push_back(i);
+    std::vector<std::size_t> quick;
+    for (const auto& [name, sides] : comparisons) {
+        bool allQuick = true;
+        for (const std::size_t i : sides) {
+            std::vector<double> first;
+            for (const Measure& m : measures[i]) first.push_back(m.first);
+            allQuick = allQuick && !first.empty() && Median(first) < kQuickFirstCall;
+        }
+        if (allQuick) quick.insert(quick.end(), sides.begin(), sides.end());
     }
+    runRounds(quick, rounds, 3 * rounds);
 
     // Each side's medians, then the ratios.
     std::printf("\n%-52s %14s %14s\n", "side (fresh processes)", "first call", "later calls");
