@@ -19,20 +19,26 @@ constexpr Step kSteps[8] = {{-1, -1, true}, {0, -1, false}, {1, -1, true}, {1, 0
 
 void AStarPlanner::BeginSearch() {
     Planner::BeginSearch();
-    if (cellNodes == nullptr) return;  // no map: the search finds no route
+    if (cellNodes.table == nullptr) return;  // no map: the search finds no route
     Node* start = TakeNodeFor(params.startX, params.startY);
     if (start == nullptr) return;
     start->parent = nullptr;
     start->g = 0;
     start->f = 0;  // never compared: it is alone in the list
     if (!OpenInsert(start)) {
-        cellNodes[CellIndex(start->x, start->y)] = 0;
+        cellNodes.Set(CellIndex(start->x, start->y), 0);
         nodes.GiveBack();
     }
 }
 
 bool AStarPlanner::Search() {
     ++searchCount;
+    if (cellNodes.narrow) return SearchWith(static_cast<std::uint16_t*>(cellNodes.table));
+    return SearchWith(static_cast<std::uint32_t*>(cellNodes.table));
+}
+
+template <typename Mark>
+bool AStarPlanner::SearchWith(Mark* const marks) {
     const float d = params.useDiagonalFactor ? std::bit_cast<float>(kDiagonalFactorBits) : 1.0f;
     const float w = params.weight;
     const std::int64_t goalX = params.goalX;
@@ -42,7 +48,6 @@ bool AStarPlanner::Search() {
     const std::int32_t width = params.width;
     const std::int32_t height = params.height;
     const float* const costs = costGrid;
-    std::uint32_t* const cellNode = cellNodes;
     // The pool or the open list ran out (possible only when sized below the cell
     // count): the search ends without a route, with every node in a list.
     auto stopWithoutRoute = [this](Node* current) {
@@ -77,7 +82,7 @@ bool AStarPlanner::Search() {
             const auto h = static_cast<float>(std::llabs(goalX - nx) + std::llabs(goalY - ny));
             const float f = (h - g) * w + g;
 
-            const std::uint32_t marked = cellNode[cell];
+            const std::uint32_t marked = marks[cell];
             Node* m;
             bool open = false;
             if (marked != 0) {

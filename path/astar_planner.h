@@ -13,6 +13,12 @@ public:
     // Starts a search with the start node alone in the open list.
     void BeginSearch() override;
     bool Search() override;
+
+private:
+    // The search over a cell table of `Mark` entries (CellMarks): one loop for each width,
+    // so that reading a mark costs no test of the width.
+    template <typename Mark>
+    bool SearchWith(Mark* marks);
 };
 
 }  // namespace corvane

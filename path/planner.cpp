@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstring>
 
 #include "path/large_block.h"
 
@@ -21,8 +22,8 @@ void Planner::FreeGrid() {
     FreeLargeArray(openKeys, openKeyCount);
     openKeys = nullptr;
     openKeyCount = 0;
-    FreeLargeArray(cellNodes, gridCells);
-    cellNodes = nullptr;
+    if (cellNodes.table != nullptr) FreeLargeBlock(cellNodes.table, cellNodes.Bytes(gridCells));
+    cellNodes.table = nullptr;
     markedNodes = 0;
     gridCells = 0;
     preparedNodes = 0;
@@ -81,8 +82,9 @@ bool Planner::Initialize(const PlannerParams& p) {
     closedSet.Allocate(p.hashBits);
     if (closedSet.BucketCount() == 0) return false;
     // Last: a planner whose Initialize failed has none, and its searches find nothing.
-    cellNodes = AllocateLargeArray<std::uint32_t>(cells, true);
-    if (cellNodes == nullptr) return false;
+    cellNodes.narrow = poolSize <= 0xFFFFu;
+    cellNodes.table = AllocateLargeBlock(cellNodes.Bytes(cells), true);
+    if (cellNodes.table == nullptr) return false;
 
     params = p;
     result = nullptr;
@@ -122,14 +124,14 @@ void Planner::ReleaseNodes() {
 void Planner::ClearCellMarks() {
     // The marked cells are those of the pool's first nodes, in memory order.
     const std::uint64_t cells = static_cast<std::uint64_t>(params.width) * static_cast<std::uint64_t>(params.height);
-    if (cellNodes != nullptr) {
+    if (cellNodes.table != nullptr) {
         // After a search over much of the map one sweep is cheaper than scattered stores.
         if (markedNodes > cells / 16) {
-            std::fill_n(cellNodes, cells, 0u);
+            std::memset(cellNodes.table, 0, cellNodes.Bytes(cells));
         } else {
             for (std::uint32_t i = 0; i < markedNodes; ++i) {
                 const Node* node = nodes.NodeAt(i);
-                cellNodes[CellIndex(node->x, node->y)] = 0;
+                cellNodes.Set(CellIndex(node->x, node->y), 0);
             }
         }
     }
@@ -174,7 +176,7 @@ Node* Planner::TakeNodeFor(std::int32_t x, std::int32_t y) {
     node->x = x;
     node->y = y;
     node->next = nullptr;  // in neither list yet
-    cellNodes[CellIndex(x, y)] = index + 1;
+    cellNodes.Set(CellIndex(x, y), index + 1);
     return node;
 }
 

@@ -2,6 +2,7 @@
 // closed set sized once by Initialize so that a search allocates nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "path/fixed_deque.h"
@@ -98,9 +99,24 @@ protected:
     PlannerParams params{};
     float* costGrid = nullptr;
     // The one node of each cell in the current search (pool index + 1, 0 for none), so
-    // that neither list has to be searched for a cell. Four bytes a cell: a first route
-    // pays for every page of it that it touches.
-    std::uint32_t* cellNodes = nullptr;
+    // that neither list has to be searched for a cell. Two bytes a cell where every mark
+    // fits (a pool of at most 65,535 nodes), else four: a first route pays for every page of
+    // the table that it touches.
+    struct CellMarks {
+        void* table = nullptr;
+        bool narrow = false;
+        std::uint32_t Get(std::uint64_t cell) const {
+            return narrow ? static_cast<const std::uint16_t*>(table)[cell] : static_cast<const std::uint32_t*>(table)[cell];
+        }
+        void Set(std::uint64_t cell, std::uint32_t mark) const {
+            if (narrow)
+                static_cast<std::uint16_t*>(table)[cell] = static_cast<std::uint16_t>(mark);
+            else
+                static_cast<std::uint32_t*>(table)[cell] = mark;
+        }
+        std::size_t Bytes(std::uint64_t cells) const { return static_cast<std::size_t>(cells) * (narrow ? 2 : 4); }
+    };
+    CellMarks cellNodes;
     // Nodes 0 .. markedNodes - 1 of the pool still mark their cells: a search that ends
     // leaves its marks for the next one to clear, since a planner that is destroyed or
     // sized again after its search (as every route command's is) never reads them.

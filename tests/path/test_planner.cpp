@@ -355,6 +355,26 @@ TEST(AStarPlannerModel, RandomGridsMatchTheReferenceSearches) {
     EXPECT_GT(routes, 60);  // the comparison above ran on enough real routes
 }
 
+// The cell table takes two bytes a cell up to a pool of 65,535 nodes and four past it.
+// Ordered by g alone, a search across an open map takes nearly every node of the pool
+// and looks at the cells of the last ones again: a mark that did not fit would lose its
+// node, and the search would run out of nodes without a route.
+TEST(AStarPlannerModel, CellMarksHoldEveryNodeOnEitherSideOfTwoBytes) {
+    for (const auto& [width, height] : {std::pair{257, 255}, std::pair{256, 256}}) {
+        SCOPED_TRACE(testing::Message() << width << "x" << height);
+        const Grid grid = Filled(width, height, 1.0);
+        const Cell goal{width - 1, height - 1};
+        AStarPlanner planner;
+        const Outcome out = Plan(planner, ParamsFor(grid, {0, 0}, goal, 0.0f));
+        const Outcome ref = path_test::ReferenceAStar(path_test::StepCosts(grid), width, height, {0, 0}, goal, 0.0f,
+                                                      false, path_test::DiagonalFactor());
+        ASSERT_TRUE(out.found);
+        EXPECT_EQ(out.route, ref.route);
+        EXPECT_EQ(out.closedCount, ref.closedCount);
+        EXPECT_GT(out.closedCount, static_cast<std::uint32_t>(width * height) - 2u * static_cast<std::uint32_t>(width));
+    }
+}
+
 // A map large enough that the per-cell table and the node pool live in mapped blocks:
 // the route against Dijkstra, and searches repeated on the same planner (after a search
 // over most of the map and after a short one) must find their cell table clean again.
