@@ -23,12 +23,16 @@ constexpr double kFlashFrames = 101;
 
 }  // namespace
 
-void StartGame(GameSession& session) {
-    ShowMousePointer(1);
+void LoadGamePictures() {
     LoadFontFile("smalfont.png", 0);
     const char* const pictures[] = {"mirror.png", "mirror_sel.png", "flower.png", "laser.png",
                                     "bomb.png",   "blocker.png",    "laser_sel.png"};
     for (int sprite = 0; sprite < 7; ++sprite) LOADSPRITE(pictures[sprite], sprite);
+}
+
+void StartGame(GameSession& session) {
+    ShowMousePointer(1);
+    LoadGamePictures();
     session.level = 1;
     BuildLevel(session.state, session.level);
 }

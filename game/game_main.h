@@ -21,6 +21,9 @@ struct GameSession {
 // The game as the program's main program (ProgramEntry); does not return.
 void RunGameMainProgram();
 
+// Loads the font (font 0) and the game's seven pictures (sprites 0 to 6) from the
+// current folder.
+void LoadGamePictures();
 // Shows the pointer, loads the font and the pictures, builds level 1.
 void StartGame(GameSession& session);
 // One pass of the loop: board, trace, pop-ups, pointer, Return, level change, frame end.

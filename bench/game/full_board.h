@@ -19,15 +19,6 @@
 
 namespace corvane::bench {
 
-// The game's font and sprites, from the current folder (the build folder, where the
-// build draws them).
-inline void LoadGamePictures() {
-    LoadFontFile("smalfont.png", 0);
-    const char* names[] = {"mirror.png", "mirror_sel.png", "flower.png", "laser.png",
-                           "bomb.png",   "blocker.png",    "laser_sel.png"};
-    for (int i = 0; i < 7; ++i) LOADSPRITE(names[i], i);
-}
-
 inline void AddItem(GameState& state, double kind, double x, double y, double angle) {
     BoardItem item;
     item.kind = kind;

@@ -70,12 +70,6 @@ protected:
         ShutdownRuntime();
         host::Faults() = host::HostFaults{};
     }
-    void LoadGamePictures() {
-        LoadFontFile("smalfont.png", 0);
-        const char* names[] = {"mirror.png", "mirror_sel.png", "flower.png", "laser.png",
-                               "bomb.png",   "blocker.png",    "laser_sel.png"};
-        for (int i = 0; i < 7; ++i) LOADSPRITE(names[i], i);
-    }
     static void Add(GameState& state, double kind, double x, double y, double angle = 0) {
         BoardItem item;
         item.kind = kind;
