@@ -105,9 +105,6 @@ protected:
     struct CellMarks {
         void* table = nullptr;
         bool narrow = false;
-        std::uint32_t Get(std::uint64_t cell) const {
-            return narrow ? static_cast<const std::uint16_t*>(table)[cell] : static_cast<const std::uint32_t*>(table)[cell];
-        }
         void Set(std::uint64_t cell, std::uint32_t mark) const {
             if (narrow)
                 static_cast<std::uint16_t*>(table)[cell] = static_cast<std::uint16_t>(mark);
