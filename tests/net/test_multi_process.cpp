@@ -22,9 +22,9 @@ using net_test::RawListener;
 using net_test::WireMessage;
 
 // The next text of a probe's player, asking for a short while.
-std::string TakeFrom(Probe& probe, const std::string& id) {
+std::string TakeFrom(Probe& probe, const std::string& id, int waitMs = 2000) {
     std::string text;
-    glintmaze_test::WaitUntil([&] { return (text = probe.Call("take " + id)) != ""; }, 2000);
+    glintmaze_test::WaitUntil([&] { return (text = probe.Call("take " + id)) != ""; }, waitMs);
     return text;
 }
 
@@ -206,7 +206,9 @@ TEST_F(FakeHostTest, AFloodOfAnswersIsKeptWithinItsBound) {
     std::string flood;
     for (int i = 0; i < 20000; ++i) flood += Frame(MessageBytes(101, 4, 101, 0, Le32(i)));
     ASSERT_TRUE(host_.SendBytes(flood + Frame(MessageBytes(3, 3, 102, 7, "end"))));
-    ASSERT_EQ(TakeFrom(probe_, "102"), "end");  // everything before it has been read
+    // Everything before it has been read: 20,000 messages, a pass's worth at a time,
+    // which a sanitizer build on a busy machine takes seconds for.
+    ASSERT_EQ(TakeFrom(probe_, "102", 20000), "end");
     const std::string kept = probe_.Call("kept");
     EXPECT_LE(std::atoi(kept.c_str()), kRepliesKept) << kept;
 
