@@ -73,18 +73,27 @@ bool Planner::Initialize(const PlannerParams& p) {
 
     const auto cells32 = static_cast<std::uint32_t>(cells);
     const std::uint32_t poolSize = p.poolSize != 0 ? p.poolSize : cells32;
-    if (!nodes.Allocate(poolSize)) return false;
     const std::uint32_t openCapacity = p.openCapacity != 0 ? p.openCapacity : cells32;
-    if (!openList.SetCapacity(openCapacity)) return false;
+    // In the order a search first writes them, so that on a fresh heap the pages it
+    // writes lie close together: after the cost grid the cell marks (written nearly whole),
+    // then the arrays filled from the front (the open keys, the node pool, the open list).
+    CellMarks marks;
+    marks.narrow = poolSize <= 0xFFFFu;
+    marks.table = AllocateLargeBlock(marks.Bytes(cells), true);
+    if (marks.table == nullptr) return false;
     openKeys = AllocateLargeArray<OpenKey>(openCapacity);
-    if (openKeys == nullptr) return false;
-    openKeyCount = openCapacity;
-    closedSet.Allocate(p.hashBits);
-    if (closedSet.BucketCount() == 0) return false;
-    // Last: a planner whose Initialize failed has none, and its searches find nothing.
-    cellNodes.narrow = poolSize <= 0xFFFFu;
-    cellNodes.table = AllocateLargeBlock(cellNodes.Bytes(cells), true);
-    if (cellNodes.table == nullptr) return false;
+    openKeyCount = openKeys != nullptr ? openCapacity : 0;
+    const bool sized = [&] {
+        if (openKeys == nullptr || !nodes.Allocate(poolSize)) return false;
+        closedSet.Allocate(p.hashBits);
+        return closedSet.BucketCount() != 0 && openList.SetCapacity(openCapacity);
+    }();
+    if (!sized) {
+        FreeLargeBlock(marks.table, marks.Bytes(cells));
+        return false;
+    }
+    // Last: a planner whose Initialize failed has no cell marks, and its searches find nothing.
+    cellNodes = marks;
 
     params = p;
     result = nullptr;
