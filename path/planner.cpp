@@ -191,7 +191,7 @@ Node* Planner::TakeNodeFor(std::int32_t x, std::int32_t y) {
 
 bool Planner::OpenInsert(Node* node) {
     if (!openList.PushBack(node)) return false;
-    SiftUp(Arrays(), openList.Size() - 1, OpenKey{insertions++, node->f, nodes.IndexOf(node)});
+    SiftUp(Arrays(), openList.Size() - 1, OpenKey{insertions++, FloatSortKey(node->f), nodes.IndexOf(node)});
     return true;
 }
 
@@ -234,7 +234,7 @@ void Planner::OpenReinsert(Node* node) {
     const OpenArrays a = Arrays();
     const std::uint32_t index = nodes.IndexOf(node);
     const std::uint32_t slot = OpenSlotOf(node);
-    const OpenKey key{insertions++, node->f, index};
+    const OpenKey key{insertions++, FloatSortKey(node->f), index};
     if (slot > 0 && OpenBefore(key, a.keys[(slot - 1) / kOpenArity]))
         SiftUp(a, slot, key);
     else

@@ -2,6 +2,7 @@
 // closed set sized once by Initialize so that a search allocates nothing.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -23,6 +24,13 @@ struct PlannerParams {
     std::int32_t width, height;
     const double* map;           // cell (x, y) at x + y x width
 };
+
+// An unsigned number that orders as the float does: for floats a and b (not NaN), a < b
+// exactly when FloatSortKey(a) < FloatSortKey(b), and -0 and +0 have one key.
+inline std::uint32_t FloatSortKey(float value) {
+    const auto bits = std::bit_cast<std::uint32_t>(value + 0.0f);  // -0 becomes +0
+    return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+}
 
 // The step factor of a diagonal move: one float step above the nearest to sqrt(2).
 inline constexpr std::uint32_t kDiagonalFactorBits = 0x3FB504F4u;
@@ -132,7 +140,7 @@ private:
     // reads one small array instead of every node on the way.
     struct OpenKey {
         std::uint64_t order;
-        float f;
+        std::uint32_t f;      // FloatSortKey of the node's f: keys compare as integers
         std::uint32_t index;  // the node's pool index
     };
     // Without branches: which of two children goes first is a coin toss the processor

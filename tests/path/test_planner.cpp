@@ -294,6 +294,19 @@ TEST(AStarPlannerDeathTest, FailedAllocationFailsInitialize) {
 }
 #endif
 
+// The open list compares f values through FloatSortKey, as integers: every float must keep
+// its place, -0 and +0 alike (a route's f is never negative, but the keys do not rely on it).
+TEST(OpenListKeys, FloatSortKeyOrdersAsTheFloatsDo) {
+    const float values[] = {-INFINITY, -FLT_MAX, -1.5f,   -FLT_MIN, -FLT_TRUE_MIN, -0.0f,   0.0f,
+                            FLT_TRUE_MIN, FLT_MIN, 1.0f, 1.4142137f, 2.0f,         FLT_MAX, INFINITY};
+    for (const float a : values) {
+        for (const float b : values) {
+            EXPECT_EQ(corvane::FloatSortKey(a) < corvane::FloatSortKey(b), a < b) << a << " against " << b;
+            EXPECT_EQ(corvane::FloatSortKey(a) == corvane::FloatSortKey(b), a == b) << a << " against " << b;
+        }
+    }
+}
+
 // Random maps: the planner against the rules written plainly, and against Dijkstra.
 TEST(AStarPlannerModel, RandomGridsMatchTheReferenceSearches) {
     std::mt19937 rng(2026);
