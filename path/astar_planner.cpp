@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdlib>
+#include <span>
 
 namespace corvane {
 
@@ -14,6 +15,8 @@ struct Step {
 };
 constexpr Step kSteps[8] = {{-1, -1, true}, {0, -1, false}, {1, -1, true}, {1, 0, false},
                             {-1, 0, false}, {-1, 1, true},  {0, 1, false}, {1, 1, true}};
+// The same order without the diagonals.
+constexpr Step kStraightSteps[4] = {kSteps[1], kSteps[3], kSteps[4], kSteps[6]};
 
 }  // namespace
 
@@ -33,18 +36,22 @@ void AStarPlanner::BeginSearch() {
 
 bool AStarPlanner::Search() {
     ++searchCount;
-    if (cellNodes.narrow) return SearchWith(static_cast<std::uint16_t*>(cellNodes.table));
-    return SearchWith(static_cast<std::uint32_t*>(cellNodes.table));
+    const bool diagonals = params.allowDiagonals != 0;
+    if (cellNodes.narrow) {
+        auto* const marks = static_cast<std::uint16_t*>(cellNodes.table);
+        return diagonals ? SearchWith<std::uint16_t, true>(marks) : SearchWith<std::uint16_t, false>(marks);
+    }
+    auto* const marks = static_cast<std::uint32_t*>(cellNodes.table);
+    return diagonals ? SearchWith<std::uint32_t, true>(marks) : SearchWith<std::uint32_t, false>(marks);
 }
 
-template <typename Mark>
+template <typename Mark, bool Diagonals>
 bool AStarPlanner::SearchWith(Mark* const marks) {
     const float d = params.useDiagonalFactor ? std::bit_cast<float>(kDiagonalFactorBits) : 1.0f;
     const float w = params.weight;
     const std::int64_t goalX = params.goalX;
     const std::int64_t goalY = params.goalY;
     // Read once: the stores into nodes below could otherwise alias the members.
-    const bool diagonals = params.allowDiagonals != 0;
     const std::int32_t width = params.width;
     const std::int32_t height = params.height;
     const float* const costs = costGrid;
@@ -69,8 +76,7 @@ bool AStarPlanner::SearchWith(Mark* const marks) {
             result = c;
             return true;
         }
-        for (const Step& step : kSteps) {
-            if (step.diagonal && !diagonals) continue;
+        for (const Step& step : Diagonals ? std::span<const Step>(kSteps) : std::span<const Step>(kStraightSteps)) {
             const std::int32_t nx = c->x + step.dx;
             const std::int32_t ny = c->y + step.dy;
             if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;

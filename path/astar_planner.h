@@ -15,9 +15,10 @@ public:
     bool Search() override;
 
 private:
-    // The search over a cell table of `Mark` entries (CellMarks): one loop for each width,
-    // so that reading a mark costs no test of the width.
-    template <typename Mark>
+    // The search over a cell table of `Mark` entries (CellMarks), with or without the
+    // diagonal steps: one loop for each, so that reading a mark costs no test of the width
+    // and a 4-connected search steps over no diagonal.
+    template <typename Mark, bool Diagonals>
     bool SearchWith(Mark* marks);
 };
 
