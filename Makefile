@@ -68,7 +68,7 @@ play-handheld: configure
 # afterwards, in memory where the machine has room for it (scripts/with-scratch). The
 # sanitizer run keeps its files on disk: with them in memory, LeakSanitizer's leak
 # check crashed at the exit of one GL suite in three runs of four (a fault of the
-# sanitizer runtime, docs/testing.md).
+# sanitizer runtime that the test programs now avoid, docs/testing.md).
 test-release: build
 	$(TEST_ENV) scripts/with-scratch ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(TEST_JOBS) --timeout 900
 

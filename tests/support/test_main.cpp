@@ -13,6 +13,18 @@
 #include "program/runtime_start.h"
 #include "tests/support/test_support.h"
 
+#if GLINTMAZE_TEST_UNDER_ASAN
+// The sanitizer runtime of Debian's clang 14 hooks __tls_get_addr to learn where each
+// thread's dynamic TLS blocks lie. For a block 16 bytes into a page it reads the two words
+// before it as a header glibc once wrote there; under AddressSanitizer's allocator they are
+// the allocator's own chunk header, and the leak check at exit then scans memory from the
+// address it read and crashes ("Tracer caught signal 11", after every test has passed).
+// Without the hook the runtime records no such blocks: they are blocks of its heap,
+// reached from the threads' own storage like any other, and the suites report the same
+// (no) leaks either way.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
+
 // The project settings a test program starts the runtime with: the game's own.
 const corvane::ProjectSettings corvane::kProjectSettings = corvane::kGameProjectSettings;
 
