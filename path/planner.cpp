@@ -22,7 +22,7 @@ void Planner::FreeGrid() {
     FreeLargeArray(openKeys, openKeyCount);
     openKeys = nullptr;
     openKeyCount = 0;
-    if (cellNodes.table != nullptr) FreeLargeBlock(cellNodes.table, cellNodes.Bytes(gridCells));
+    FreeLargeBlock(cellNodes.table, cellNodes.Bytes(gridCells));  // null does nothing
     cellNodes.table = nullptr;
     markedNodes = 0;
     gridCells = 0;
