@@ -236,8 +236,9 @@ bool FileReplacement::Open(const char* tempPrefix) {
     // No new file can be made beside it (a folder that may not be changed): a
     // regular file that may be written is written where it is, as making it anew
     // over the old one would. It is emptied when its first byte is written, so a
-    // write that fails before that leaves it as it was.
-    fd_ = ::open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    // write that fails before that leaves it as it was. A symbolic link is never
+    // opened: what it leads to is not the file this write replaces.
+    fd_ = ::open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     struct stat st {};
     if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
         ::close(fd_);

@@ -73,7 +73,9 @@ enum class WriteNotice { Quiet, Reported };
 //
 // Where no new file can be made beside it (a folder that may not be changed), an old
 // regular file that may be written is written in place: emptied by the first Write
-// (or by Commit), so a write that fails before its first byte leaves it whole.
+// (or by Commit), so a write that fails before its first byte leaves it whole. A name
+// that is a symbolic link there is not opened: the write fails, and the link and what
+// it leads to stay as they were.
 class FileReplacement {
 public:
     FileReplacement(const char* name, WriteNotice notice, const char* tempPrefix = kWriteBackTempPrefix);

@@ -134,5 +134,28 @@ TEST_F(WholeFileWrites, ANameThatIsALinkBecomesAFileAndItsTargetKeepsItsBytes) {
     }
 }
 
+// Where the link cannot be replaced (the folder may not be changed), writing through
+// it would overwrite the file it leads to: the write fails instead, and nothing changes.
+TEST_F(WholeFileWrites, ALinkThatCannotBeReplacedIsNeverWrittenThrough) {
+    const std::string folder = dir + "locked/";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    for (const WholeFileWrite& w : Writes()) {
+        SCOPED_TRACE(w.what);
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+        WriteFile(dir + "real.dat", "old\n");
+        ASSERT_EQ(::chmod((dir + "real.dat").c_str(), 0644), 0);
+        ::unlink((folder + "save.dat").c_str());
+        ASSERT_EQ(::symlink((dir + "real.dat").c_str(), (folder + "save.dat").c_str()), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+        const int answer = glintmaze_test::RunWithoutPrivileges([&] { return w.write(folder + "save.dat") ? 0 : 1; });
+        EXPECT_EQ(answer, 1);
+        EXPECT_EQ(ReadFile(dir + "real.dat"), "old\n");
+        struct stat st {};
+        ASSERT_EQ(::lstat((folder + "save.dat").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_EQ(Entries(folder), std::set<std::string>{"save.dat"});
+    }
+}
+
 }  // namespace whole_file_writes_test
 }  // namespace corvane
