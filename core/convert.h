@@ -2,9 +2,10 @@
 //
 // Every double that becomes an integer anywhere in the runtime goes through these
 // helpers, so that NaN and values outside the target range have one defined answer
-// instead of undefined behaviour. The "Trunc" forms keep the answer the original
-// x86 build gave (the "integer indefinite" value, the smallest integer of the
-// width); the other forms are chosen where a caller needs something else.
+// instead of undefined behaviour. The "Trunc" forms answer what an x86 conversion
+// instruction gives for such a value (the "integer indefinite" value, the smallest
+// integer of the width), which programs and saved values rely on; the other forms are
+// chosen where a caller needs something else.
 #pragma once
 
 #include <cmath>

@@ -37,7 +37,8 @@ inline constexpr std::uint32_t kBufferCtrlPan = 0x40;
 inline constexpr std::uint32_t kBufferCtrlVolume = 0x80;
 inline constexpr std::uint32_t kBufferGetCurrentPosition2 = 0x10000;
 
-// DSBUFFERDESC: 36 bytes on the original platform; `size` must say so.
+// A buffer description: `size` must hold the structure's size as a program fills it
+// in, 36 bytes; a description of any other size is refused.
 struct BufferDescription {
     std::uint32_t size = kBufferDescriptionSize;
     std::uint32_t flags = 0;

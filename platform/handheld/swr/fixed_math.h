@@ -76,7 +76,8 @@ constexpr std::int32_t FloatToFixed(float x) noexcept {
     return static_cast<std::int32_t>(scaled);
 }
 
-// Integer to 16.16 (a shift by 16 that wraps like the original).
+// Integer to 16.16: a shift by 16 that wraps in 32 bits (the high bits are lost, the
+// sign follows bit 15), as the console's integer shift does.
 constexpr std::int32_t IntToFixed(std::int32_t v) noexcept { return WrapShl(v, 16); }
 
 // ---- Tables and constants ---------------------------------------------------
