@@ -79,8 +79,9 @@ size_t Occurrences(const std::string& text, const std::string& part) {
 }
 
 // Where nothing can show the window, the program says so once and ends with status 1:
-// it neither runs unseen on SDL's off-screen driver nor ends as if it had run. A run
-// that wants the off-screen window names that driver and gets it.
+// it neither runs unseen on SDL's off-screen driver nor ends as if it had run. Its one
+// line is all the person sees: no complaint of a display library it only tried comes
+// with it. A run that wants the off-screen window names that driver and gets it.
 TEST_F(DesktopProgram, WithoutADisplayItSaysSoOnceAndFailsUnlessOffScreenIsAskedFor) {
     const std::string dir = glintmaze_test::MakeFreshTempDir();
     const struct {
@@ -90,6 +91,11 @@ TEST_F(DesktopProgram, WithoutADisplayItSaysSoOnceAndFailsUnlessOffScreenIsAsked
         {"DISPLAY unset", "-u DISPLAY"},
         {"X11 driver named, DISPLAY unset", "-u DISPLAY SDL_VIDEODRIVER=x11"},
         {"no X server on DISPLAY", "DISPLAY=" + glintmaze_test::DisplayWithoutServer()},
+        // A session without a runtime folder: Wayland's client library has nowhere to look.
+        {"DISPLAY and XDG_RUNTIME_DIR unset", "-u DISPLAY -u XDG_RUNTIME_DIR"},
+        {"no X server, XDG_RUNTIME_DIR unset", "-u XDG_RUNTIME_DIR DISPLAY=" + glintmaze_test::DisplayWithoutServer()},
+        // A runtime folder without a compositor in it.
+        {"no compositor in the runtime folder", "-u DISPLAY XDG_RUNTIME_DIR=" + dir},
     };
     for (const auto& c : cases) {
         int status = -1;
@@ -99,6 +105,7 @@ TEST_F(DesktopProgram, WithoutADisplayItSaysSoOnceAndFailsUnlessOffScreenIsAsked
         EXPECT_EQ(status, 1) << c.what << "\n" << out << err;
         EXPECT_EQ(out, "") << c.what;
         EXPECT_EQ(Occurrences(err, "host: no display: "), 1u) << c.what << "\n" << err;
+        EXPECT_EQ(Occurrences(err, "\n"), 1u) << c.what << "\n" << err;
     }
 
     ChildProcess offScreen(program, {}, {"DISPLAY=", "SDL_VIDEODRIVER=offscreen"});

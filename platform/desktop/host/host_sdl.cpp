@@ -27,6 +27,22 @@ bool DrawsOffScreen(const char* driver) {
     return false;
 }
 
+// Whether the Wayland client library can look for a compositor at all: it needs a
+// socket handed over, a socket path, or a runtime folder to find the socket in.
+// Without any of them its connect fails and prints its own complaint about
+// XDG_RUNTIME_DIR on standard error for every probe, around the program's one line.
+bool WaylandCanBeReached() {
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    const auto absolute = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && value[0] == '/';
+    };
+    return set("WAYLAND_SOCKET") || absolute("WAYLAND_DISPLAY") || absolute("XDG_RUNTIME_DIR");
+}
+
 // Unless SDL_VIDEODRIVER names a driver, SDL falls back to its off-screen one where no
 // display answers, and the game would run unseen: only drivers that show a window are
 // offered to it. Test and benchmark runs that want an off-screen window name it there.
@@ -38,6 +54,7 @@ bool OfferOnlyOnScreenDrivers() {
     for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
         const char* driver = SDL_GetVideoDriver(i);
         if (driver == nullptr || DrawsOffScreen(driver)) continue;
+        if (SDL_strcasecmp(driver, "wayland") == 0 && !WaylandCanBeReached()) continue;
         if (!onScreen.empty()) onScreen += ',';
         onScreen += driver;
     }
