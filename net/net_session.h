@@ -26,6 +26,18 @@ struct NetSessionLimits {
     // A script that takes one message per frame empties a full queue in about a minute;
     // ordinary traffic never comes near it.
     std::int32_t playerQueueLength = 4096;
+    // Players registered over one connection at a time. A program registers its script
+    // players and one control player, and games seat a handful of players on one
+    // machine; 32 is room no real program uses, while a connection that registers again
+    // and again adds nothing past it. A registration past this or the next bound is not
+    // recorded and not answered, like one the host never read: the program's wait for
+    // the id gives up.
+    std::int32_t playersPerConnection = 32;
+    // Players in the session at a time: every connection the socket group holds with
+    // its full share, so that the connections of a few peers never fill the session
+    // for a newcomer. 4,096 records are under 1 MB, and they are what every lookup
+    // of the host walks.
+    std::int32_t playersPerSession = nl::kGroupCapacity * playersPerConnection;
 };
 
 class NetSession {

@@ -128,10 +128,14 @@ bool AddToGroup(NetSession& s, SessionThreadState& state, nl::Socket client) {
     return nl::GroupAddSocket(state.group, client);
 }
 
-// Step 4: accepting and reading the clients; false on a fatal accept error.
-bool ReadClients(NetSession& s, SessionThreadState& state) {
-    const nl::Socket client = nl::AcceptConnection(s.listenSocket);
-    if (client != nl::kInvalid) {
+// Takes the pending connections, up to the pass's bound; false on a fatal accept error.
+bool AcceptClients(NetSession& s, SessionThreadState& state) {
+    for (int accepted = 0; accepted < kAcceptsPerPass; ++accepted) {
+        const nl::Socket client = nl::AcceptConnection(s.listenSocket);
+        if (client == nl::kInvalid) {
+            const nl::Error e = nl::GetError();
+            return e != nl::Error::SystemError && e != nl::Error::NotListen;
+        }
         if (AddToGroup(s, state, client)) {
             // Answers and relays never wait for a client that does not read.
             nl::SetQueuedWrites(client);
@@ -139,14 +143,17 @@ bool ReadClients(NetSession& s, SessionThreadState& state) {
         } else {
             nl::Close(client);
         }
-    } else {
-        const nl::Error e = nl::GetError();
-        if (e == nl::Error::SystemError || e == nl::Error::NotListen) return false;
     }
+    return true;
+}
+
+// Step 4: accepting and reading the clients; false on a fatal accept error.
+bool ReadClients(NetSession& s, SessionThreadState& state) {
+    if (!AcceptClients(s, state)) return false;
     CloseUnregistered(s, state);
 
-    // What earlier passes could not send yet; a client that fell too far behind is given
-    // up here and dropped when its read fails below.
+    // What earlier passes could not send yet. A client that has fallen too far behind
+    // loses the messages that no longer fit (whole ones), not its connection.
     nl::GroupFlushWrites(state.group);
     nl::Socket ready[kPollListSize];
     std::int32_t n = nl::PollGroupRead(state.group, ready, kPollListSize, 0);
@@ -187,6 +194,16 @@ void DeliverTexts(NetSession& s) {
     }
 }
 
+// Whether one more player may register over the connection: the connection and the
+// session each hold a bounded number of players.
+bool RoomToRegister(const NetSession& s, nl::Socket connection) {
+    if (s.serverPlayers.count >= s.limits.playersPerSession) return false;
+    std::int32_t onConnection = 0;
+    for (const NetPlayer* p = s.serverPlayers.head; p; p = p->next)
+        if (p->socket == connection) ++onConnection;
+    return onConnection < s.limits.playersPerConnection;
+}
+
 // Step 6, for one message from a client; false when the message is not one to serve.
 bool ServeMessage(NetSession& s, SessionThreadState& state, Locked& locked, NetMessageNode* node,
                   NetMessage& answer) {
@@ -209,6 +226,9 @@ bool ServeMessage(NetSession& s, SessionThreadState& state, Locked& locked, NetM
     if (m.To() != 0) return false;
     switch (type) {
         case NetMessageType::RegisterPlayer: {
+            // Past a bound: not recorded and not answered, like a registration the host
+            // never read; the program's wait for the id gives up.
+            if (!RoomToRegister(s, node->source)) return true;
             const char* name = reinterpret_cast<const char*>(m.Text() + 10);
             NetPlayer* r = CreateNetPlayer(name, m.Text()[8]);  // cut at 127 bytes
             r->socket = node->source;

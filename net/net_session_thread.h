@@ -7,9 +7,10 @@
 //   1. Stop check: leave when a stop was requested.
 //   2. Local players: delete those given up, send the registration of new ones.
 //   3. Read the program's own connection into `incoming`.
-//   4. Host only: accept one connection (in a full group the oldest connection that
-//      has not registered gives way), close connections that have not registered a
-//      player in time, send what earlier writes left, read each readable client once.
+//   4. Host only: accept the pending connections, up to a bound (in a full group the
+//      oldest connection that has not registered gives way), close connections that
+//      have not registered a player in time, send what earlier writes left, read each
+//      readable client once.
 //   5. Deliver text messages to the local players' queues.
 //   6. Host only: serve what the clients sent (relay texts, register, leave, answer
 //      queries).
@@ -29,6 +30,13 @@ inline constexpr int kSessionPassSleepMs = 10;
 inline constexpr int kWaitChecks = 250;
 inline constexpr int kWaitCheckMs = 20;
 inline constexpr int kStopCheckMs = 50;
+// Connections accepted in one pass. Taking every pending one keeps the system's listen
+// queue short however fast peers connect and close again, so a program that joins
+// waits a pass, not behind thousands of connections. Half the group: each newcomer may
+// close the oldest connection that registered nobody, and while registered players
+// hold no more than the other half, the newcomers of one pass never close one another:
+// every connection is read at least in the pass that accepted it.
+inline constexpr int kAcceptsPerPass = nl::kGroupCapacity / 2;
 // Readable client sockets served in one pass, one message each. The group poll lists
 // them in turn, so with at most kGroupCapacity sockets every readable one is served
 // within two passes, however many peers always have a packet waiting.

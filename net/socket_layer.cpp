@@ -155,11 +155,13 @@ bool FlushUnsent(SocketRecord& record) {
     return true;
 }
 
-// The bytes go behind those already kept and out as far as the system takes them.
+// The bytes go behind those already kept and out as far as the system takes them. The
+// kept bytes are whole writes (the front one perhaps partly sent), so a write that does
+// not fit is dropped whole and the stream stays framed.
 bool SendQueued(SocketRecord& record, const std::uint8_t* data, std::size_t size) {
     if (!FlushUnsent(record)) return false;
     if (record.unsent.size() + size > kMaxUnsentBytes) {
-        GiveUp(record);
+        SetError(Error::BufferSize);
         return false;
     }
     record.unsent.insert(record.unsent.end(), data, data + size);

@@ -36,7 +36,8 @@ enum class Error : std::int32_t {
     NoPending,       // nothing to accept or read yet
     MessageEnd,      // the peer closed the connection
     SockDisconnect,  // the connection broke (reset, stalled peer, broken framing)
-    BufferSize,      // a packet larger than the buffer or the framing allows
+    BufferSize,      // a packet larger than the buffer or the framing allows, or one
+                     // that a socket whose writes never wait has no room left to keep
     TimedOut,        // a blocking read or a connect saw no progress in time
     ConnectFailed,   // refused or unreachable
     BadAddress,      // a name that does not resolve, or an unusable address
@@ -61,11 +62,11 @@ inline constexpr std::size_t kMaxReceiveBuffer = kCompactAfter + 4 + kMaxPacketP
 // the peer has stopped reading.
 inline constexpr int kWriteStallLimitMs = 2000;
 // A socket whose writes never wait keeps at most this many bytes that the system has
-// not taken yet; a write that would keep more gives the connection up. 256 KB is some
-// 250 of the longest session messages beyond what the system itself buffers (on
-// loopback more than a megabyte): a peer that reads every pass never falls that far
-// behind, and a host with a full group of peers that stopped reading keeps at most
-// 32 MB for them.
+// not taken yet; a write that would keep more is dropped whole (the connection stays).
+// 256 KB is some 250 of the longest session messages beyond what the system itself
+// buffers (on loopback more than a megabyte): a peer that reads every pass never falls
+// that far behind, and a host with a full group of peers that stopped reading keeps at
+// most 32 MB for them.
 inline constexpr std::size_t kMaxUnsentBytes = 256 * 1024;
 // How long Connect waits for the connection to be made.
 inline constexpr int kConnectLimitMs = 5000;
@@ -105,11 +106,12 @@ std::int32_t Write(Socket socket, const void* buffer, std::int32_t length);
 bool Close(Socket socket);
 // Makes the socket's writes never wait: what the system does not take at once is kept
 // (at most kMaxUnsentBytes) and goes out first with the next write or FlushWrites. A
-// write that would keep more fails and gives the connection up (its peer has stopped
-// reading), so a thread serving many peers is never held by one of them.
+// write that would keep more fails (-1, BufferSize) and is dropped whole: its peer is
+// not reading for now, and loses that packet but not its connection, whose packets stay
+// whole and in order. So a thread serving many peers is never held by one of them.
 bool SetQueuedWrites(Socket socket);
 // Sends what the socket still keeps, as far as the system takes it now; false when the
-// connection is given up.
+// connection has broken.
 bool FlushWrites(Socket socket);
 // Switches one socket between non-blocking (the default) and blocking reads.
 bool SetBlocking(Socket socket, bool blocking);

@@ -6,12 +6,16 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 
 #include "core/runtime_state.h"
 #include "net/net_session.h"
@@ -220,6 +224,62 @@ bool Child::ReadLine(std::string& line, int timeoutMs) {
         const ssize_t n = ::read(out_, buf, sizeof buf);
         if (n <= 0) return false;
         buffered_.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
+namespace {
+
+// The flooding process: one connection every period, paced by the clock so that a late
+// start catches up. Only system calls after the fork.
+[[noreturn]] void RunConnectionFlood(int port, int perSecond, bool hold, long* opened) {
+    if (hold) {
+        rlimit files{};
+        ::getrlimit(RLIMIT_NOFILE, &files);
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    const sockaddr_in host = Loopback(port);
+    const long periodNs = 1000000000L / perSecond;
+    timespec next{};
+    ::clock_gettime(CLOCK_MONOTONIC, &next);
+    for (;;) {
+        next.tv_nsec += periodNs;
+        if (next.tv_nsec >= 1000000000L) {
+            next.tv_nsec -= 1000000000L;
+            ++next.tv_sec;
+        }
+        ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (fd < 0) continue;  // out of descriptors: held ones stay, new ones wait
+        const int r = ::connect(fd, reinterpret_cast<const sockaddr*>(&host), sizeof host);
+        if (r == 0 || errno == EINPROGRESS) __atomic_add_fetch(opened, 1, __ATOMIC_RELAXED);
+        if (!hold) ::close(fd);
+    }
+}
+
+}  // namespace
+
+ConnectionFlood::ConnectionFlood(int port, int perSecond, bool hold) {
+    void* shared = ::mmap(nullptr, sizeof(long), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) return;
+    opened_ = static_cast<long*>(shared);
+    *opened_ = 0;
+    pid_ = ::fork();
+    if (pid_ == 0) RunConnectionFlood(port, perSecond, hold, opened_);
+}
+
+ConnectionFlood::~ConnectionFlood() {
+    Stop();
+    if (opened_) ::munmap(opened_, sizeof(long));
+}
+
+long ConnectionFlood::Opened() const { return opened_ ? __atomic_load_n(opened_, __ATOMIC_RELAXED) : 0; }
+
+void ConnectionFlood::Stop() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
     }
 }
 

@@ -94,6 +94,24 @@ private:
     std::string buffered_;
 };
 
+// Another process that opens connections to the port on 127.0.0.1 at a steady rate
+// and closes each at once, or holds every one until it ends. It runs until stopped.
+class ConnectionFlood {
+public:
+    ConnectionFlood(int port, int perSecond, bool hold);
+    ~ConnectionFlood();
+    ConnectionFlood(const ConnectionFlood&) = delete;
+    ConnectionFlood& operator=(const ConnectionFlood&) = delete;
+    // Connections begun so far; the system completes each at once while the listen
+    // queue has room, accepted or not.
+    long Opened() const;
+    void Stop();
+
+private:
+    int pid_ = -1;
+    long* opened_ = nullptr;  // shared with the process
+};
+
 // The probe program: one player in a process of its own.
 class Probe : public Child {
 public:

@@ -148,23 +148,26 @@ TEST_F(PacketSocketTest, WritesToAPeerThatStopsReadingEndInBoundedTime) {
 }
 
 // Writes that never wait: a peer that reads late gets every packet whole and in order,
-// sent by later writes or a flush; one that stops reading is given up once the kept
-// bytes would pass their bound, and what it then reads is still whole packets in order.
-TEST_F(PacketSocketTest, QueuedWritesKeepTheirOrderAndGiveUpPastTheirBound) {
+// sent by later writes or a flush. While it does not read, a packet that would take the
+// kept bytes past their bound is dropped whole and its write fails, however many follow;
+// the connection stays, and the peer reads on: every packet that was kept, in order, then
+// those written since.
+TEST_F(PacketSocketTest, QueuedWritesKeepTheirOrderAndDropWholePacketsPastTheirBound) {
     ASSERT_TRUE(nl::SetQueuedWrites(socket_));
     const auto packet = [](int i) {
         std::string p = std::to_string(i) + ":";
         p.resize(1000, 'q');
         return p;
     };
-    // The peer reads its packets back from the stream; answers how many came in order.
+    // The peer reads its packets back from the stream; answers how many came in order
+    // (-1 at a packet out of order or not whole).
     std::string stream;
     const auto inOrder = [&](int from) {
         int next = from;
         while (stream.size() >= 4) {
             const std::size_t size = (static_cast<std::uint8_t>(stream[2]) << 8) | static_cast<std::uint8_t>(stream[3]);
             if (stream.size() < 4 + size) break;
-            if (stream.substr(4, size) != packet(next)) return -1;
+            if (stream.compare(0, 2, "NL") != 0 || stream.substr(4, size) != packet(next)) return -1;
             stream.erase(0, 4 + size);
             ++next;
         }
@@ -174,32 +177,38 @@ TEST_F(PacketSocketTest, QueuedWritesKeepTheirOrderAndGiveUpPastTheirBound) {
         char buf[65536];
         ssize_t n;
         while ((n = ::recv(raw_, buf, sizeof buf, MSG_DONTWAIT)) > 0) stream.append(buf, static_cast<std::size_t>(n));
-        return n == 0;  // the end of the stream
+    };
+    // Reads and flushes until `count` packets from `from` on have come; answers how many did.
+    const auto readInOrder = [&](int from, int count) {
+        int arrived = 0;
+        for (int tries = 0; arrived < count && tries < 1000; ++tries) {
+            readAll();
+            const int more = inOrder(from + arrived);
+            if (more < 0) return -1;
+            arrived += more;
+            if (!nl::FlushWrites(socket_)) return -1;
+        }
+        return arrived;
     };
 
     // More than the system buffers, less than it and the bound together.
     const int some = 300;
     for (int i = 0; i < some; ++i) ASSERT_EQ(nl::Write(socket_, packet(i).data(), 1000), 1000) << i;
     readAll();
-    int arrived = inOrder(0);
-    EXPECT_LT(arrived, some);  // the rest is kept, not lost
-    for (int tries = 0; arrived < some && tries < 1000; ++tries) {
-        readAll();
-        arrived += inOrder(arrived);
-        ASSERT_TRUE(nl::FlushWrites(socket_));
-    }
-    EXPECT_EQ(arrived, some);
+    const int first = inOrder(0);
+    EXPECT_LT(first, some);  // the rest is kept, not lost
+    EXPECT_EQ(first + readInOrder(first, some - first), some);
 
     int accepted = 0;
     while (nl::Write(socket_, packet(accepted).data(), 1000) == 1000) ++accepted;
-    EXPECT_EQ(nl::GetError(), nl::Error::SockDisconnect);
+    EXPECT_EQ(nl::GetError(), nl::Error::BufferSize);
     EXPECT_GE(accepted * 1004, static_cast<int>(nl::kMaxUnsentBytes));
-    EXPECT_FALSE(nl::FlushWrites(socket_));
-    while (!readAll()) {
-    }
-    const int read = inOrder(0);
-    EXPECT_GT(read, 0);
-    EXPECT_LE(read, accepted);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(nl::Write(socket_, packet(-1).data(), 1000), -1) << i;
+    EXPECT_TRUE(nl::FlushWrites(socket_));
+    EXPECT_EQ(readInOrder(0, accepted), accepted);
+    EXPECT_EQ(nl::Write(socket_, packet(accepted).data(), 1000), 1000);
+    EXPECT_EQ(readInOrder(accepted, 1), 1);
+    EXPECT_TRUE(stream.empty());
 }
 
 TEST(SocketLayer, ListenAcceptConnectAndErrorsOverLoopback) {
