@@ -60,6 +60,25 @@ constexpr std::int64_t kRecordsPerView = 1 << 16;
 
 enum class Failure { None, Read, Memory, Version, TooLarge };
 
+// A reload keeps a table's block for the new object when it holds the new count and
+// at most this many times it. Blocks from 4 MB on are mapped on their own and given
+// back whole, so a block freed and made again at every reload faults every page in
+// afresh; kept, it costs nothing. Four times leaves room for reloading objects of
+// different sizes into one mesh without churning, and still gives back the storage
+// of a huge object once a small one takes its place: a table never holds more than
+// four times what its object uses.
+constexpr std::int64_t kReloadKeptRoomAtMost = 4;
+
+// Empties a table kept from the object read before for `need` elements of the next:
+// a block that fits stays; one far too large is given back, and so is one too small,
+// before the read reserves exactly `need`, so that the old block and the new one are
+// never held together.
+template <typename T>
+void FitReloadedTable(GrowArray<T>& table, std::int64_t need) {
+    table.count = 0;
+    if (table.capacity < need || table.allocated > kReloadKeptRoomAtMost * need) table.Clear();
+}
+
 // Calls unpack(record bytes, index) for `count` whole records that the file holds.
 template <typename Unpack>
 Failure ForEachRecord(ObjectFileBytes& in, std::int64_t count, std::uint32_t size, Unpack unpack) {
@@ -140,21 +159,34 @@ void ReadFrameHead(ObjectFileBytes& in, FrameHead& head) {
 
 Failure ReadFrames(MeshObject& mesh, ObjectFileBytes& in, std::int32_t f, bool keepBuildLists,
                    LoadAllowance& allowance) {
-    if (f <= 0) return Failure::None;
     if (!allowance.Take(f, sizeof(MeshFrame))) return Failure::TooLarge;
+    FitReloadedTable(mesh.frames, f);
+    // Frames kept past the new object's count give their lists back.
+    for (std::int32_t i = f; i < mesh.frames.capacity; ++i) {
+        mesh.frames[i].packed.Clear();
+        mesh.frames[i].build.Clear();
+        mesh.frames[i].triangles.Clear();
+    }
+    if (f == 0) return Failure::None;
     if (!mesh.frames.TryReserveExact(f)) return Failure::Memory;
     const std::uint64_t perVertex = kChargePerStoredVertex + (keepBuildLists ? sizeof(RenderVertex) : 0);
     FrameHead head;
     for (std::int32_t i = 0; i < f; ++i) {
-        // Filled in place, so that a failure later still frees it with the mesh.
+        // Filled in place, so that a failure later still frees it with the mesh. A frame
+        // kept from the object read before reads as a new one would.
         MeshFrame& frame = mesh.frames[mesh.frames.count++];
         ReadFrameHead(in, head);
         for (int k = 0; k < 3; ++k) {
             frame.offset[k] = AsFloat(head.offset[k]);
             frame.scale[k] = AsFloat(head.scale[k]);
+            frame.centre[k] = 0;
         }
+        frame.radius = 0;
         const std::int32_t v = AsInt(head.vertices);
         if (v < 0) return Failure::Read;
+        FitReloadedTable(frame.packed, v);
+        FitReloadedTable(frame.build, keepBuildLists ? v : 0);
+        FitReloadedTable(frame.triangles, 0);
         if (v == 0) continue;
         if (!allowance.Take(v, perVertex)) return Failure::TooLarge;
         if (i == 0 && (!allowance.Take(v, kChargePerDrawnVertex) || !allowance.Take(1, kChargeDrawBuffer)))
@@ -204,6 +236,10 @@ Failure ReadBinary(MeshObject& mesh, ObjectFileBytes& in, bool keepBuildLists, L
     const std::int32_t t = AsInt(ReadField(in, 0));
     if (f < 0 || c < 0 || t < 0) return Failure::Read;
     if (!allowance.Take(c, 4) || !allowance.Take(t, 8)) return Failure::TooLarge;
+    FitReloadedTable(mesh.colours, c);
+    FitReloadedTable(mesh.u, t);
+    FitReloadedTable(mesh.v, t);
+    FitReloadedTable(mesh.drawBuffer, 0);
 
     Failure failure = ReadColours(mesh, in, c);
     if (failure == Failure::None) failure = ReadTexturePairs(mesh, in, t);
@@ -265,10 +301,14 @@ bool ReadDddFile(MeshObject& mesh, const char* fileName, bool keepBuildLists) {
 }
 
 bool ReadDddFile(MeshObject& mesh, const char* fileName, bool keepBuildLists, LoadAllowance& allowance) {
-    mesh.Clear(true);
-    if (!NameFits(fileName)) return false;
     FileRecord file;
-    if (!file.OpenForReading(fileName)) return false;
+    if (!NameFits(fileName) || !file.OpenForReading(fileName)) {
+        mesh.Clear(true);
+        return false;
+    }
+    // Emptied with its blocks kept: a binary object reuses those that fit it
+    // (FitReloadedTable); every failure below frees them.
+    mesh.Clear(false);
     // Charged on a copy: only an object that loads takes from the allowance.
     LoadAllowance left = allowance;
     Failure failure = Failure::None;
@@ -281,6 +321,7 @@ bool ReadDddFile(MeshObject& mesh, const char* fileName, bool keepBuildLists, Lo
     }
     file.Close();
     if (!binary) {
+        mesh.Clear(true);
         DddTextModel model;
         switch (ReadDddTextFile(model, fileName, left)) {
             case TextRead::Refused: return Fail(mesh, fileName, Failure::Read);

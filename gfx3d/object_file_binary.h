@@ -38,6 +38,10 @@ bool WriteDddFile(const MeshObject& mesh, const char* fileName);
 // fields keep the value last read into them; only the magic, the version and the
 // vertex records must be there in full. A file whose object would take more than
 // kMaxLoadedObjectBytes is refused ("# malloc error" after a line that says why).
+//
+// A binary object read into a mesh that held one takes the blocks its tables already
+// have where they hold the new counts and are not far larger (at most four times);
+// the others are given back. A failed read frees them all.
 bool ReadDddFile(MeshObject& mesh, const char* fileName, bool keepBuildLists);
 // The same, charging the object to `allowance` (an object set's members share one);
 // what a loaded object takes is deducted from it, a refused one takes nothing.

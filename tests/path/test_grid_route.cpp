@@ -249,17 +249,6 @@ TEST(FindGridRouteStorage, AShutInRouteWritesOnlyThePagesItUses) {
 }
 #endif
 
-// Resident bytes of this process.
-std::size_t Resident() {
-    std::FILE* f = std::fopen("/proc/self/statm", "r");
-    unsigned long size = 0, resident = 0;
-    if (f != nullptr) {
-        if (std::fscanf(f, "%lu %lu", &size, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-}
-
 // A route over a large map gives its storage back when it ends: a program that once
 // searched a 1024 x 1024 map does not hold the search's tens of megabytes until it
 // exits (small routes after it included).
@@ -274,14 +263,14 @@ TEST(FindGridRouteStorage, ALargeRouteGivesItsStorageBack) {
     small.At(0, 0) = 1;
     small.At(63, 63) = 1;
     NumberArray r;
-    const std::size_t before = Resident();
+    const std::size_t before = glintmaze_test::ResidentBytes();
     ASSERT_GT(FindGridRoute(map, r, 0.5, 0, 0, 1023, 1023), 0);
     for (int i = 0; i < 20; ++i) FindGridRoute(small, r, 0.5, 0, 0, 63, 63);
     // The sanitizer holds freed blocks back for a while, and keeps their shadow.
 #if GLINTMAZE_TEST_UNDER_ASAN
     __sanitizer_purge_allocator();
 #endif
-    const std::size_t after = Resident();
+    const std::size_t after = glintmaze_test::ResidentBytes();
     const std::size_t held = after > before ? after - before : 0;
     EXPECT_LT(held, (GLINTMAZE_TEST_UNDER_ASAN ? 24 : 6) * (std::size_t{1} << 20));
 }

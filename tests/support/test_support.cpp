@@ -219,6 +219,16 @@ bool LimitAddressSpaceGrowth(std::size_t bytes) {
     return ::setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
+std::size_t ResidentBytes() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    unsigned long size = 0, resident = 0;
+    if (f != nullptr) {
+        if (std::fscanf(f, "%lu %lu", &size, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
 }  // namespace glintmaze_test
 
 namespace glintmaze_test {

@@ -97,6 +97,9 @@ bool EndsWithoutWaitingOnPipes(const std::function<void()>& work, const std::vec
 bool LimitAddressSpaceGrowth(std::size_t bytes);
 inline constexpr bool kAddressLimitUsable = !GLINTMAZE_TEST_UNDER_ASAN;
 
+// Resident bytes of this process (/proc/self/statm); 0 when it cannot be read.
+std::size_t ResidentBytes();
+
 }  // namespace glintmaze_test
 
 namespace glintmaze_test {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -480,49 +481,242 @@ int RunAloneInFreshProcess() {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Reading an object into a mesh that held one frees its tables and builds them again:
-// a second load of a 1 MB object finds their pages still in memory instead of faulting
-// in some 260 of them afresh, as it did when the heap gave them back on every load.
-// Measured in a fresh process, and the file is written a few kilobytes at a time: a
-// large block freed before would make the C library's own thresholds grow and hide the
-// fault. Under AddressSanitizer the sanitizer's allocator, not the program's, serves
-// the tables.
+// A strip of `vertices` vertices (a strip start, then white ones) and `pairs` texture
+// pairs, one frame, written a few kilobytes at a time: a large block freed before a
+// test measures would make the C library's own thresholds grow and hide the fault.
+std::string WriteLargeStrip(const std::string& name, int vertices, int pairs) {
+    constexpr int kChunk = 1000;
+    const float offset[3] = {0, 0, 0}, scale[3] = {1, 1, 1};
+    const std::string path = Dir() + name;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) {
+        ADD_FAILURE() << "cannot write " << path;
+        return path;
+    }
+    const auto put = [f](const Bytes& b) { std::fwrite(b.str().data(), 1, b.size(), f); };
+    put(Bytes().Header(1, 2, pairs).U32(0xFFFFFFFEu).U32(0x00FFFFFFu));
+    for (int i = 0; i < pairs; i += kChunk) {
+        Bytes chunk;
+        for (int k = i; k < std::min(i + kChunk, pairs); ++k)
+            chunk.F32(static_cast<float>(k)).F32(-static_cast<float>(k));
+        put(chunk);
+    }
+    put(Bytes().Frame(vertices, offset, scale));
+    for (int i = 0; i < vertices; i += kChunk) {
+        Bytes chunk;
+        for (int k = i; k < std::min(i + kChunk, vertices); ++k)
+            chunk.Vertex(static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(k >> 8), 7,
+                         static_cast<std::uint8_t>(k % 162), k == 0 ? 0 : 1);
+        put(chunk);
+    }
+    EXPECT_EQ(std::fclose(f), 0);
+    return path;
+}
+
+// Minor page faults of one read of `path` into `mesh`.
+long FaultsOfARead(MeshObject& mesh, const std::string& path, bool keepBuildLists) {
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    EXPECT_TRUE(ReadDddFile(mesh, path.c_str(), keepBuildLists));
+    getrusage(RUSAGE_SELF, &after);
+    return after.ru_minflt - before.ru_minflt;
+}
+
+// A second load of a 1 MB object into the same mesh finds the pages of its tables still
+// in memory instead of faulting in some 260 of them afresh, as it did when the heap
+// gave them back on every load. Measured in a fresh process. Under AddressSanitizer
+// the sanitizer's allocator, not the program's, serves the tables.
 TEST(BinaryFormat, ReloadingALargeObjectFaultsInHardlyAPage) {
     if (!InFreshProcess()) {
         EXPECT_EQ(RunAloneInFreshProcess(), 0);
         return;
     }
-    constexpr int kVertices = 80000, kChunk = 1000;
-    const float offset[3] = {0, 0, 0}, scale[3] = {1, 1, 1};
-    const std::string path = Dir() + "large.ddd";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    const auto put = [f](const Bytes& b) { std::fwrite(b.str().data(), 1, b.size(), f); };
-    put(Bytes().Header(1, 2, kVertices).U32(0xFFFFFFFEu).U32(0x00FFFFFFu));
-    for (int i = 0; i < kVertices; i += kChunk) {
-        Bytes pairs;
-        for (int k = i; k < i + kChunk; ++k) pairs.F32(static_cast<float>(k)).F32(-static_cast<float>(k));
-        put(pairs);
-    }
-    put(Bytes().Frame(kVertices, offset, scale));
-    for (int i = 0; i < kVertices; i += kChunk) {
-        Bytes vertices;
-        for (int k = i; k < i + kChunk; ++k)
-            vertices.Vertex(static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(k >> 8), 7,
-                            static_cast<std::uint8_t>(k % 162), k == 0 ? 0 : 1);
-        put(vertices);
-    }
-    ASSERT_EQ(std::fclose(f), 0);
-
+    constexpr int kVertices = 80000;
+    const std::string path = WriteLargeStrip("large.ddd", kVertices, kVertices);
     MeshObject loaded;
     ASSERT_TRUE(ReadDddFile(loaded, path.c_str(), false));
-    rusage before{}, after{};
-    getrusage(RUSAGE_SELF, &before);
-    ASSERT_TRUE(ReadDddFile(loaded, path.c_str(), false));
-    getrusage(RUSAGE_SELF, &after);
+    const long faults = FaultsOfARead(loaded, path, false);
     ASSERT_EQ(loaded.frames[0].packed.count, kVertices);
     if (!GLINTMAZE_TEST_UNDER_ASAN) {
-        EXPECT_LT(after.ru_minflt - before.ru_minflt, 16);
+        EXPECT_LT(faults, 16);
+    }
+}
+
+// Tables of 4 MB and more are blocks mapped on their own, which the heap gives back
+// whole when they are freed: a reload into the same mesh keeps them instead, where
+// they hold the new object (a somewhat smaller one too). Freed and made again, they
+// faulted in every page afresh at each reload: 2,150 for the 4.4 MB texture tables,
+// 1,719 for the 7 MB build list of a 1 MB object.
+TEST(BinaryFormat, ReloadingTablesOf4MbAndMoreFaultsInHardlyAPage) {
+    if (!InFreshProcess()) {
+        EXPECT_EQ(RunAloneInFreshProcess(), 0);
+        return;
+    }
+    struct Case {
+        const char* what;
+        int vertices, pairs;  // of the object loaded first
+        int nextVertices, nextPairs;
+        bool keepBuildLists;
+    };
+    const Case cases[] = {
+        {"u and v tables of 4.4 MB each, the same object again", 100000, 1100000, 100000, 1100000, false},
+        {"a build list of 7 MB, the same object again", 80000, 80000, 80000, 80000, true},
+        {"a smaller object in the larger one's tables", 100000, 1100000, 60000, 600000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string first = WriteLargeStrip("first.ddd", c.vertices, c.pairs);
+        const std::string next = WriteLargeStrip("next.ddd", c.nextVertices, c.nextPairs);
+        MeshObject mesh;
+        ASSERT_TRUE(ReadDddFile(mesh, first.c_str(), c.keepBuildLists));
+        const long faults = FaultsOfARead(mesh, next, c.keepBuildLists);
+        ASSERT_EQ(mesh.frames.count, 1);
+        EXPECT_EQ(mesh.frames[0].packed.count, c.nextVertices);
+        EXPECT_EQ(mesh.frames[0].build.count, c.keepBuildLists ? c.nextVertices : 0);
+        ASSERT_EQ(mesh.u.count, c.nextPairs);
+        EXPECT_EQ(mesh.v[c.nextPairs - 1], -static_cast<float>(c.nextPairs - 1));
+        if (!GLINTMAZE_TEST_UNDER_ASAN) {
+            EXPECT_LT(faults, 16);
+        }
+    }
+}
+
+// A mesh that held a large object and reads a small one gives the large tables back:
+// it holds no storage for the small object far beyond what that needs. The 4.4 MB u
+// and v tables and the 7 MB build list, blocks mapped on their own in a fresh process,
+// leave the process; what stays is about what it held before the large object.
+TEST(BinaryFormat, ReadingASmallObjectGivesTheLargeTablesBack) {
+    if (!InFreshProcess()) {
+        EXPECT_EQ(RunAloneInFreshProcess(), 0);
+        return;
+    }
+    const std::string large = WriteLargeStrip("large.ddd", 80000, 1100000);
+    const std::string small = Write("assembled.ddd", AssembledFile());
+    constexpr std::size_t kMb = std::size_t{1} << 20;
+    MeshObject mesh;
+    const std::size_t before = glintmaze_test::ResidentBytes();
+    ASSERT_TRUE(ReadDddFile(mesh, large.c_str(), true));
+    const std::size_t held = glintmaze_test::ResidentBytes();
+    ASSERT_TRUE(ReadDddFile(mesh, small.c_str(), true));
+    const std::size_t after = glintmaze_test::ResidentBytes();
+    EXPECT_EQ(mesh.u.count, 4);
+    // The sanitizer holds freed blocks back for a while.
+    if (!GLINTMAZE_TEST_UNDER_ASAN) {
+        EXPECT_GT(held, before + 14 * kMb);
+        EXPECT_LT(after, before + 4 * kMb);
+    }
+}
+
+// Every field of a mesh that a read can touch, byte by byte (padding left out).
+std::string MeshBytes(const MeshObject& mesh) {
+    std::string out;
+    const auto put = [&out](const void* p, std::size_t n) { out.append(static_cast<const char*>(p), n); };
+    const auto putVertex = [&put](const RenderVertex& r) {
+        put(r.position, sizeof r.position);
+        put(r.normal, sizeof r.normal);
+        put(&r.u, 4);
+        put(&r.v, 4);
+        put(r.lightVector, sizeof r.lightVector);
+        put(r.tangent, sizeof r.tangent);
+        put(r.bitangent, sizeof r.bitangent);
+        put(&r.colour, 4);
+        put(&r.colourIndex, 1);
+        put(&r.red, 4);
+        put(&r.green, 4);
+        put(&r.blue, 4);
+    };
+    const auto putCount = [&put](std::int32_t n) { put(&n, 4); };
+    put(&mesh.normalsComputed, 4);
+    putCount(mesh.colours.count);
+    for (std::int32_t i = 0; i < mesh.colours.count; ++i) put(&mesh.colours[i], 4);
+    putCount(mesh.u.count);
+    for (std::int32_t i = 0; i < mesh.u.count; ++i) put(&mesh.u[i], 4);
+    putCount(mesh.v.count);
+    for (std::int32_t i = 0; i < mesh.v.count; ++i) put(&mesh.v[i], 4);
+    putCount(mesh.drawBuffer.count);
+    for (std::int32_t i = 0; i < mesh.drawBuffer.count; ++i) putVertex(mesh.drawBuffer[i]);
+    putCount(mesh.frames.count);
+    for (std::int32_t f = 0; f < mesh.frames.count; ++f) {
+        const MeshFrame& frame = mesh.frames[f];
+        put(frame.offset, sizeof frame.offset);
+        put(frame.scale, sizeof frame.scale);
+        put(&frame.radius, 4);
+        put(frame.centre, sizeof frame.centre);
+        putCount(frame.packed.count);
+        for (std::int32_t i = 0; i < frame.packed.count; ++i) put(&frame.packed[i], sizeof(PackedVertex));
+        putCount(frame.build.count);
+        for (std::int32_t i = 0; i < frame.build.count; ++i) putVertex(frame.build[i]);
+        putCount(frame.triangles.count);
+        for (std::int32_t i = 0; i < frame.triangles.count; ++i) putVertex(frame.triangles[i]);
+    }
+    return out;
+}
+
+// Three frames of a strip start and six vertices each: more frames, longer lists and
+// more table entries than the assembled file's.
+std::string ThreeFrameFile() {
+    Bytes b;
+    b.Header(3, 2, 7).U32(GroupStrip).U32(0x00102030u);
+    for (int i = 0; i < 7; ++i) b.F32(0.1f * i).F32(0.2f * i);
+    for (int f = 0; f < 3; ++f) {
+        b.Frame(7, kOffset1, kScale1);
+        b.Vertex(0, 0, 0, 0, 0);
+        for (int i = 1; i < 7; ++i)
+            b.Vertex(static_cast<std::uint8_t>(10 * i + f), static_cast<std::uint8_t>(3 * i), 9, 5, 1);
+    }
+    return b.str();
+}
+
+// A mesh that held another object, compiled and bounded, reads a file exactly as a new
+// mesh does: nothing of the old object shows through the storage it leaves.
+TEST(BinaryFormat, AReloadReadsAsIntoANewMesh) {
+    const std::string before = Write("three.ddd", ThreeFrameFile());
+    const std::string after = Write("assembled.ddd", AssembledFile());
+    for (const bool keepBefore : {false, true}) {
+        for (const bool keep : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "build lists kept before " << keepBefore << ", now " << keep);
+            MeshObjectX fresh;
+            ASSERT_TRUE(ReadDddFile(fresh, after.c_str(), keep));
+            MeshObjectX reloaded;
+            ASSERT_TRUE(ReadDddFile(reloaded, before.c_str(), keepBefore));
+            reloaded.Compile();
+            reloaded.ComputeBounds();
+            ASSERT_GT(reloaded.frames[2].triangles.count, 0);
+            ASSERT_GT(reloaded.frames[2].radius, 0.0f);
+            ASSERT_TRUE(ReadDddFile(reloaded, after.c_str(), keep));
+            EXPECT_EQ(MeshBytes(reloaded), MeshBytes(fresh));
+        }
+    }
+}
+
+// A read that fails after one that succeeded leaves the mesh empty with its storage
+// freed, whatever the reason.
+TEST(BinaryFormat, AFailedReloadFreesTheMesh) {
+    const std::string good = Write("three.ddd", ThreeFrameFile());
+    const std::string whole = AssembledFile();
+    std::string wrongVersion = whole;
+    wrongVersion[4] ^= 1;
+    const struct {
+        const char* what;
+        std::string path;
+    } cases[] = {
+        {"missing", Dir() + "nothing.ddd"},
+        {"wrong version", Write("version.ddd", wrongVersion)},
+        {"cut inside the vertex records", Write("cut.ddd", whole.substr(0, whole.size() - 3))},
+        {"neither binary nor text", Write("short.ddd", "ab")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MeshObject mesh;
+        ASSERT_TRUE(ReadDddFile(mesh, good.c_str(), true));
+        EXPECT_FALSE(ReadDddFile(mesh, c.path.c_str(), true));
+        EXPECT_EQ(mesh.frames.count, 0);
+        EXPECT_EQ(mesh.normalsComputed, 0u);
+        EXPECT_EQ(mesh.frames.data, nullptr);
+        EXPECT_EQ(mesh.colours.data, nullptr);
+        EXPECT_EQ(mesh.u.data, nullptr);
+        EXPECT_EQ(mesh.v.data, nullptr);
+        EXPECT_EQ(mesh.drawBuffer.data, nullptr);
     }
 }
 
