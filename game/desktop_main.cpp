@@ -10,14 +10,14 @@
 #define GLINTMAZE_DEBUG_RUN 0
 #endif
 
+namespace {
+
 // The game's project settings; a debug build of the game marks a debug run.
-const corvane::ProjectSettings corvane::kProjectSettings = [] {
+const corvane::ProjectSettings kProjectSettings = [] {
     corvane::ProjectSettings settings = corvane::kGameProjectSettings;
     settings.debugRun = GLINTMAZE_DEBUG_RUN;
     return settings;
 }();
-
-namespace {
 
 // Quotes an argument that Windows-style splitting would otherwise cut.
 std::string QuoteArgument(const std::string& arg) {
@@ -47,5 +47,5 @@ int main(int argc, char** argv) {
         if (i > 1) commandLine += ' ';
         commandLine += QuoteArgument(argv[i]);
     }
-    corvane::ProgramEntry(commandLine.c_str(), 1, corvane::RunGameMainProgram);
+    corvane::ProgramEntry(commandLine.c_str(), 1, kProjectSettings, corvane::RunGameMainProgram);
 }

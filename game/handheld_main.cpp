@@ -10,12 +10,18 @@
 #define GLINTMAZE_DEBUG_RUN 0
 #endif
 
-const corvane::ProjectSettings corvane::kProjectSettings = [] {
+namespace {
+
+// The game's project settings on a screen that is always full; a debug build of the
+// game marks a debug run.
+const corvane::ProjectSettings kProjectSettings = [] {
     corvane::ProjectSettings settings = corvane::kGameProjectSettings;
     settings.fullScreenMode = 1;
     settings.debugRun = GLINTMAZE_DEBUG_RUN;
     return settings;
 }();
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::string commandLine;
@@ -23,5 +29,5 @@ int main(int argc, char** argv) {
         commandLine += argv[i];
         commandLine += ' ';
     }
-    corvane::ProgramEntry(commandLine.c_str(), 1, corvane::RunGameMainProgram);
+    corvane::ProgramEntry(commandLine.c_str(), 1, kProjectSettings, corvane::RunGameMainProgram);
 }

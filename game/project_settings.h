@@ -1,7 +1,7 @@
 // The game's project settings: 320 x 240 at 60 frames per second, windowed, no
-// multisampling, no debug run. Each program defines `kProjectSettings` from them (the
-// handheld's screen is always full; a debug build marks a debug run), and so do the
-// test and benchmark programs, which start the runtime as the game does.
+// multisampling, no debug run. Each program's main hands `ProgramEntry` its settings
+// made from them (the handheld's screen is always full; a debug build marks a debug
+// run), and so do the tests that start the game as a program does.
 #pragma once
 
 #include "program/runtime_start.h"

@@ -28,19 +28,19 @@ RuntimeString ProgramFolderOf(const RuntimeString& programPath) {
     return folder;
 }
 
-std::int32_t ProgramEntry(const char* commandLineText, std::int32_t showFlag, MainProgram mainProgram) {
+std::int32_t ProgramEntry(const char* commandLineText, std::int32_t showFlag, const ProjectSettings& settings,
+                          MainProgram mainProgram) {
     runtime.commandLine = commandLineText;
-    const ProjectSettings& p = kProjectSettings;
-    runtime.screenWidth = p.screenWidth;
-    runtime.screenHeight = p.screenHeight;
-    runtime.fullScreenMode = p.fullScreenMode;
-    runtime.multisampleSamples = p.multisampleSamples;
-    runtime.frameRate = p.frameRate;
-    runtime.debugRun = p.debugRun;
-    runtime.exclusiveMouse = p.exclusiveMouse;
+    runtime.screenWidth = settings.screenWidth;
+    runtime.screenHeight = settings.screenHeight;
+    runtime.fullScreenMode = settings.fullScreenMode;
+    runtime.multisampleSamples = settings.multisampleSamples;
+    runtime.frameRate = settings.frameRate;
+    runtime.debugRun = settings.debugRun;
+    runtime.exclusiveMouse = settings.exclusiveMouse;
 
     runtime.commandLine.Reserve(256);
-    InitRuntime(runtime.commandLine.CStr(), showFlag, p.title);
+    InitRuntime(runtime.commandLine.CStr(), showFlag, settings.title);
 
     runtime.errorLine = 0;
     runtime.errorCode = 0;

@@ -7,7 +7,7 @@
 
 namespace corvane {
 
-// The project settings compiled in with the game.
+// The project settings a program starts with; its main hands them to ProgramEntry.
 struct ProjectSettings {
     std::int32_t screenWidth;
     std::int32_t screenHeight;
@@ -18,13 +18,14 @@ struct ProjectSettings {
     std::int32_t exclusiveMouse;
     const char* title;
 };
-extern const ProjectSettings kProjectSettings;
 
 // The program's main program, run once start-up is done; it does not return.
 using MainProgram = void (*)();
 
-// The program's life from start to EndProgram; does not return.
-[[noreturn]] std::int32_t ProgramEntry(const char* commandLineText, std::int32_t showFlag, MainProgram mainProgram);
+// The program's life from start to EndProgram, with the project settings and the main
+// program its main hands it; does not return.
+[[noreturn]] std::int32_t ProgramEntry(const char* commandLineText, std::int32_t showFlag,
+                                       const ProjectSettings& settings, MainProgram mainProgram);
 // Creates and starts the runtime: renderer and window first, then every global
 // object in its fixed order; shows "Loading..." for one frame. Always answers 0.
 std::int32_t InitRuntime(const char* commandLine, std::int32_t showFlag, const char* title);

@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "game/project_settings.h"
-#include "program/runtime_start.h"
 #include "tests/support/test_support.h"
 
 #if GLINTMAZE_TEST_UNDER_ASAN
@@ -24,9 +22,6 @@
 // (no) leaks either way.
 extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
 #endif
-
-// The project settings a test program starts the runtime with: the game's own.
-const corvane::ProjectSettings corvane::kProjectSettings = corvane::kGameProjectSettings;
 
 namespace {
 

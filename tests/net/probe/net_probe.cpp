@@ -19,12 +19,8 @@
 #include <thread>
 
 #include "core/runtime_state.h"
-#include "game/project_settings.h"
 #include "net/net_commands.h"
 #include "net/net_session.h"
-#include "program/runtime_start.h"
-
-const corvane::ProjectSettings corvane::kProjectSettings = corvane::kGameProjectSettings;
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "core/runtime_state.h"
 #include "files/text_file_io.h"
 #include "game/game_main.h"
+#include "game/project_settings.h"
 #include "gfx2d/opengl_halcyon.h"
 #include "gfx3d/halcyon3d.h"
 #include "net/net_session.h"
@@ -195,9 +196,37 @@ TEST(ProgramEntryTest, EndsAtOnceWhenNoWindowCanBeMade) {
     EXPECT_EXIT(
         {
             host::Faults().noWindow = true;
-            ProgramEntry("a b", 1, RunGameMainProgram);
+            ProgramEntry("a b", 1, kGameProjectSettings, RunGameMainProgram);
         },
         ::testing::ExitedWithCode(1), "");
+}
+
+// The runtime starts with the settings the program's main hands in, not the game's.
+TEST(ProgramEntryTest, StartsWithTheSettingsItIsHanded) {
+    const ProjectSettings settings{
+        .screenWidth = 400,
+        .screenHeight = 300,
+        .fullScreenMode = 0,
+        .multisampleSamples = 0,
+        .frameRate = 30,
+        .debugRun = 1,
+        .exclusiveMouse = 0,
+        .title = "Settings probe",
+    };
+    EXPECT_EXIT(
+        {
+            host::Faults() = host::HostFaults{};
+            dup2(2, 1);  // "Init OK" comes before what the main program sees
+            ProgramEntry("a b", 1, settings, [] {
+                std::fprintf(stderr, "started %dx%d at %d, debug %d, mouse %d, window %dx%d, \"%s\", \"%s\"\n",
+                             runtime.screenWidth, runtime.screenHeight, runtime.frameRate, runtime.debugRun,
+                             runtime.exclusiveMouse, runtime.renderer->width, runtime.renderer->height,
+                             runtime.title.CStr(), runtime.commandLine.CStr());
+                std::_Exit(7);
+            });
+        },
+        ::testing::ExitedWithCode(7),
+        "Init OK\nstarted 400x300 at 30, debug 1, mouse 0, window 400x300, \"Settings probe\", \"a b\"\n");
 }
 
 TEST(ProgramEntryTest, CommandLineIsKeptAndCopied) {

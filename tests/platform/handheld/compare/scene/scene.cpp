@@ -12,17 +12,6 @@
 #include "gfx2d/commands_2d.h"
 #include "program/runtime_start.h"
 
-const corvane::ProjectSettings corvane::kProjectSettings{
-    .screenWidth = 320,
-    .screenHeight = 240,
-    .fullScreenMode = 0,
-    .multisampleSamples = 0,
-    .frameRate = 60,
-    .debugRun = 1,
-    .exclusiveMouse = 1,
-    .title = "Scene",
-};
-
 namespace {
 
 void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {

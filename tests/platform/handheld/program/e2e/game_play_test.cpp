@@ -18,6 +18,7 @@
 
 #include "core/runtime_state.h"
 #include "game/game_main.h"
+#include "game/project_settings.h"
 #include "platform/handheld/console/console_sim.h"
 #include "program/runtime_start.h"
 #include "tests/support/test_support.h"
@@ -194,7 +195,8 @@ TEST(HandheldGamePlay, IntroBoardTouchDragScoreAndBothVolumeButtons) {
             dup2(2, 1);
             console::Reset();
             std::thread(Script, dir + "results.txt").detach();
-            corvane::ProgramEntry("handheld_e2e_tests ", 1, corvane::RunGameMainProgram);
+            corvane::ProgramEntry("handheld_e2e_tests ", 1, corvane::kGameProjectSettings,
+                                  corvane::RunGameMainProgram);
         },
         testing::ExitedWithCode(0), "Init OK\n(.|\n)*shutdown\n-End On Line\n0\n");
     unsetenv("HANDHELD_E2E_DIR");
