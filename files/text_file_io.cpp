@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -73,8 +74,9 @@ private:
 // A new file beside `path`, named after `prefix`, that nobody else can have made or
 // pointed elsewhere. It stays locked (flock) while its descriptor is open: that is
 // how the clean-up of any process, in any PID namespace, tells it from the leftover
-// of a writer that was killed. The folder's leftovers go first.
-int CreateSibling(const std::string& path, const char* prefix, std::string& sibling) {
+// of a writer that was killed. The folder's leftovers go first. When no file can be
+// made, `refused` gets the reason (an errno value).
+int CreateSibling(const std::string& path, const char* prefix, std::string& sibling, int& refused) {
     const std::string folder = FolderOf(path);
     RemoveStaleWriteBackFiles(folder.c_str());
     // Waits while a clean-up looks at the folder; that takes one pass over its names.
@@ -93,9 +95,40 @@ int CreateSibling(const std::string& path, const char* prefix, std::string& sibl
             ::flock(fd, LOCK_EX | LOCK_NB);
             return fd;
         }
-        if (errno != EEXIST) return -1;
+        refused = errno;
+        if (refused != EEXIST) return -1;
     }
     return -1;
+}
+
+// Writes all `size` bytes at the descriptor's position; false when they cannot be.
+bool WriteAll(int fd, const char* bytes, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Makes `bytes` the whole contents of the open regular file `fd`, in place. The room
+// for them is reserved first, the file's size kept, so a disk that cannot hold them
+// answers false with the old bytes whole; where the file system cannot reserve room,
+// the file is emptied and written.
+bool OverwriteInPlace(int fd, const std::string& bytes) {
+    bool reserved = bytes.empty();
+    if (!reserved) {
+        int result;
+        do {
+            result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size()));
+        } while (result != 0 && errno == EINTR);
+        if (result != 0 && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+        reserved = result == 0;
+    }
+    if (!reserved && ::ftruncate(fd, 0) != 0) return false;
+    return WriteAll(fd, bytes.data(), bytes.size()) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
 }
 
 }  // namespace
@@ -230,14 +263,17 @@ FileReplacement::FileReplacement(const char* name, WriteNotice notice, const cha
 }
 
 bool FileReplacement::Open(const char* tempPrefix) {
-    fd_ = CreateSibling(target_, tempPrefix, sibling_);
+    int refused = 0;
+    fd_ = CreateSibling(target_, tempPrefix, sibling_, refused);
     if (fd_ >= 0) return true;
     sibling_.clear();
-    // No new file can be made beside it (a folder that may not be changed): a
-    // regular file that may be written is written where it is, as making it anew
-    // over the old one would. It is emptied when its first byte is written, so a
-    // write that fails before that leaves it as it was. A symbolic link is never
-    // opened: what it leads to is not the file this write replaces.
+    // Only a folder that may not be changed is a reason to write the old file where
+    // it is; a disk without room or inodes, a quota or a name too long fails the
+    // write, and the old file stays as it was.
+    if (refused != EACCES && refused != EPERM) return false;
+    // A regular file that may be written is written where it is, as making it anew
+    // over the old one would. A symbolic link is never opened: what it leads to is
+    // not the file this write replaces.
     fd_ = ::open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     struct stat st {};
     if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
@@ -245,7 +281,6 @@ bool FileReplacement::Open(const char* tempPrefix) {
         fd_ = -1;
     }
     inPlace_ = fd_ >= 0;
-    emptyFirst_ = inPlace_;
     return inPlace_;
 }
 
@@ -258,28 +293,23 @@ FileReplacement::~FileReplacement() {
 
 bool FileReplacement::Write(const void* data, std::size_t size) {
     if (fd_ < 0 || failed_) return false;
-    if (emptyFirst_) {
-        emptyFirst_ = false;
-        if (::ftruncate(fd_, 0) != 0) failed_ = true;
-    }
     const char* bytes = static_cast<const char*>(data);
-    while (!failed_ && size > 0) {
-        const ssize_t n = ::write(fd_, bytes, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            failed_ = true;
-            break;
-        }
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
+    if (!inPlace_) {
+        failed_ = !WriteAll(fd_, bytes, size);
+        return !failed_;
+    }
+    // The old file is not touched before Commit knows there is room for all of it.
+    try {
+        inPlaceBytes_.append(bytes, size);
+    } catch (const std::bad_alloc&) {
+        failed_ = true;
     }
     return !failed_;
 }
 
 bool FileReplacement::Commit() {
     if (fd_ < 0) return false;
-    if (emptyFirst_) Write("", 0);
-    bool ok = !failed_ && ::fsync(fd_) == 0;
+    bool ok = !failed_ && (!inPlace_ || OverwriteInPlace(fd_, inPlaceBytes_)) && ::fsync(fd_) == 0;
     // Renamed while still open, and so locked: a clean-up never takes it for a leftover.
     if (!inPlace_) {
         ok = ok && ::rename(sibling_.c_str(), target_.c_str()) == 0;

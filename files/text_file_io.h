@@ -71,11 +71,14 @@ enum class WriteNotice { Quiet, Reported };
 // fails, the old file stays as it was and the new one is removed. The new file's name
 // starts with `tempPrefix`, and the file stays locked while it is open.
 //
-// Where no new file can be made beside it (a folder that may not be changed), an old
-// regular file that may be written is written in place: emptied by the first Write
-// (or by Commit), so a write that fails before its first byte leaves it whole. A name
-// that is a symbolic link there is not opened: the write fails, and the link and what
-// it leads to stay as they were.
+// Where the folder refuses a new file beside it for want of permission, an old regular
+// file that may be written is written in place: the new bytes are held in memory until
+// Commit, which reserves room for all of them before it overwrites the old ones, so a
+// write that fails, a full disk included, leaves the old file whole (where the file
+// system cannot reserve room, Commit empties the file and writes it). A name that is a
+// symbolic link there is not opened: the write fails, and the link and what it leads
+// to stay as they were. Any other reason the new file cannot be made (no room, no
+// inodes, a quota, a name too long) fails the write and leaves the old file as it was.
 class FileReplacement {
 public:
     FileReplacement(const char* name, WriteNotice notice, const char* tempPrefix = kWriteBackTempPrefix);
@@ -97,8 +100,8 @@ private:
 
     int fd_ = -1;
     bool failed_ = false;
-    bool inPlace_ = false;     // writes the old file itself
-    bool emptyFirst_ = false;  // the old file is still to be emptied
+    bool inPlace_ = false;      // writes the old file itself, at Commit
+    std::string inPlaceBytes_;  // what Commit writes there
     std::string target_;
     std::string sibling_;
     std::string removedName_;  // the given name, gone once another spelling is written

@@ -1,13 +1,17 @@
 // Whole-file writes (line and INI write-backs, pictures, object files) where the
 // usual new file beside the old one cannot be made or would go astray: a folder that
-// may not be changed, a name that is a symbolic link, a read-only file. Each ends as
-// deleting the name and making the file anew ends.
+// may not be changed, a name that is a symbolic link, a read-only file, a full disk.
+// Each ends as deleting the name and making the file anew ends, or fails and leaves
+// the old file as it was.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <set>
 #include <string>
@@ -155,6 +159,161 @@ TEST_F(WholeFileWrites, ALinkThatCannotBeReplacedIsNeverWrittenThrough) {
         EXPECT_TRUE(S_ISLNK(st.st_mode));
         EXPECT_EQ(Entries(folder), std::set<std::string>{"save.dat"});
     }
+}
+
+// Small disks of their own, filled up: no write there may cost the old file.
+
+// `bytes` bytes of numbered lines beginning with `word`.
+std::string Lines(const char* word, std::size_t bytes) {
+    std::string text;
+    char line[16];
+    for (unsigned i = 0; text.size() < bytes; ++i) {
+        std::snprintf(line, sizeof line, "%s %05u\n", word, i % 100000);
+        text += line;
+    }
+    text.resize(bytes);
+    return text;
+}
+
+const std::string kOldText = Lines("old", 100000);
+
+// Whether the file `path` holds kOldText, and if not what it holds instead, briefly.
+testing::AssertionResult HoldsTheOldText(const std::string& path) {
+    const std::string bytes = ReadFile(path);
+    if (bytes == kOldText) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << path << " holds " << bytes.size() << " bytes, beginning \""
+                                       << bytes.substr(0, 20) << "\", not the " << kOldText.size() << " old ones";
+}
+
+// Makes empty files in `folder` until none can be made; true when that was for want
+// of inodes.
+bool TakeEveryInode(const std::string& folder) {
+    for (int i = 0;; ++i) {
+        const int fd = ::open((folder + "fill-" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0) return errno == ENOSPC;
+        ::close(fd);
+    }
+}
+
+// Grows the file `path` until the disk takes no more; true when that was for want of room.
+bool TakeEveryBlock(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return false;
+    const std::string block(4096, 'f');
+    ssize_t n;
+    while ((n = ::write(fd, block.data(), block.size())) > 0) {
+    }
+    const bool full = n < 0 && errno == ENOSPC;
+    ::close(fd);
+    return full;
+}
+
+// 1 when an expectation of `body` failed, for a child process to answer: the failures
+// of its parent before it forked are not counted again.
+int FailuresOf(const std::function<void()>& body) {
+    const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
+    const int before = result.total_part_count();
+    body();
+    for (int i = before; i < result.total_part_count(); ++i)
+        if (result.GetTestPartResult(i).failed()) return 1;
+    return 0;
+}
+
+// Runs `body` with a tmpfs of `options` at `folder`.
+void OnOwnFileSystem(const std::string& folder, const char* options, const std::function<void()>& body) {
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const int answer = glintmaze_test::RunOnOwnFileSystem(folder, options, [&] { return FailuresOf(body); });
+    if (answer == glintmaze_test::kNoOwnFileSystem)
+        GTEST_SKIP() << "no tmpfs of the test's own could be mounted here (mount and user namespaces refused)";
+    EXPECT_EQ(answer, 0) << "the failures above were met on the test's own file system";
+}
+
+// Runs `body` in a child without privileges.
+void WithoutPrivileges(const std::function<void()>& body) {
+    const int answer = glintmaze_test::RunWithoutPrivileges([&] { return FailuresOf(body); });
+    EXPECT_EQ(answer, 0) << "the failures above were met without privileges";
+}
+
+// A disk with room but no inode left: the new file cannot be made beside the old one,
+// and writing the old one in place would leave neither (the write runs as root here,
+// so the folder does not refuse it).
+TEST_F(WholeFileWrites, AWriteThatCannotMakeItsNewFileForWantOfInodesFailsAndKeepsTheOldFile) {
+    const std::string disk = dir + "disk/";
+    OnOwnFileSystem(disk, "size=4m,nr_inodes=16", [&] {
+        const std::string save = disk + "save.dat";
+        WriteFile(save, kOldText);
+        ASSERT_TRUE(TakeEveryInode(disk));
+        const std::set<std::string> entries = Entries(disk);
+
+        EXPECT_FALSE(WriteBackTextFile(save.c_str(), Lines("new", 400000)));
+        EXPECT_TRUE(HoldsTheOldText(save));
+        EXPECT_EQ(PendingWriteBackCount(), 1u);
+        for (const WholeFileWrite& w : Writes()) {
+            SCOPED_TRACE(w.what);
+            EXPECT_FALSE(w.write(save));
+            EXPECT_TRUE(HoldsTheOldText(save));
+            EXPECT_EQ(Entries(disk), entries);
+        }
+        // The line and INI texts stayed pending: once an inode is free they are written.
+        EXPECT_EQ(PendingWriteBackCount(), 1u);
+        ASSERT_EQ(::unlink((disk + "fill-0").c_str()), 0);
+        RetryPendingWriteBacks();
+        EXPECT_EQ(PendingWriteBackCount(), 0u);
+        EXPECT_NE(ReadFile(save).find("[a]\r\nk=new\r\n"), std::string::npos);
+    });
+}
+
+// A full disk under a folder the writer may not change: the old file is written in
+// place only when the new bytes have room, and otherwise keeps every old byte.
+TEST_F(WholeFileWrites, AFullDiskUnderAFolderThatMayNotBeChangedKeepsTheOldFile) {
+    const std::string disk = dir + "disk/";
+    OnOwnFileSystem(disk, "size=1m", [&] {
+        const std::string folder = disk + "locked/";
+        const std::string save = folder + "save.dat";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0555), 0);
+        // The old file as given, and every other block of the disk taken (the
+        // superuser writes the folder regardless of its mode).
+        const auto fill = [&](const std::string& old) {
+            ::unlink((disk + "filler").c_str());
+            WriteFile(save, old);
+            ASSERT_EQ(::chmod(save.c_str(), 0640), 0);
+            ASSERT_TRUE(TakeEveryBlock(disk + "filler"));
+        };
+
+        fill(kOldText);
+        WithoutPrivileges([&] {
+            EXPECT_FALSE(WriteBackTextFile(save.c_str(), Lines("new", 400000)));
+            EXPECT_TRUE(HoldsTheOldText(save));
+            EXPECT_EQ(PendingWriteBackCount(), 1u);
+            // Written in pieces, as a download or a copy writes.
+            {
+                FileReplacement file(save.c_str(), WriteNotice::Reported);
+                EXPECT_TRUE(file.Opened());
+                const std::string piece = Lines("piece", 100000);
+                for (int i = 0; i < 4; ++i) EXPECT_TRUE(file.Write(piece.data(), piece.size()));
+                EXPECT_FALSE(file.Commit());
+            }
+            EXPECT_TRUE(HoldsTheOldText(save));
+            // A write given up before Commit leaves it alone too.
+            {
+                FileReplacement file(save.c_str(), WriteNotice::Quiet);
+                EXPECT_TRUE(file.Write("new", 3));
+            }
+            EXPECT_TRUE(HoldsTheOldText(save));
+        });
+        EXPECT_EQ(Entries(folder), std::set<std::string>{"save.dat"});
+
+        // New bytes that fit where the old ones were are written in place, full disk or not.
+        for (const WholeFileWrite& w : Writes()) {
+            SCOPED_TRACE(w.what);
+            fill(std::string(5000, 'o'));
+            WithoutPrivileges([&] {
+                EXPECT_TRUE(w.write(save));
+                EXPECT_TRUE(w.written(ReadFile(save))) << ReadFile(save).substr(0, 40);
+            });
+            EXPECT_EQ(Entries(folder), std::set<std::string>{"save.dat"});
+        }
+    });
 }
 
 }  // namespace whole_file_writes_test

@@ -80,6 +80,8 @@ std::string TempDir() {
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/syscall.h>
 #include <signal.h>
 
@@ -159,15 +161,15 @@ int ChildProcess::WaitForExit(int timeoutMs) {
     }
 }
 
-int RunWithoutPrivileges(const std::function<int()>& body) {
+namespace {
+
+// Runs `body` in a forked child and answers its exit status (0 to 255), or -1 when the
+// child did not end normally.
+int RunInChild(const std::function<int()>& body) {
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid < 0) return -1;
     if (pid == 0) {
-        // No capability left: a root process then has the owner's rights only.
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-        if (::syscall(SYS_capset, &header, data) != 0) _exit(125);
         const int result = body();
         std::fflush(nullptr);
         _exit(result);
@@ -176,6 +178,44 @@ int RunWithoutPrivileges(const std::function<int()>& body) {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool WriteWhole(const char* path, const std::string& text) {
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return ::close(fd) == 0 && ok;
+}
+
+}  // namespace
+
+int RunWithoutPrivileges(const std::function<int()>& body) {
+    return RunInChild([&] {
+        // No capability left: a root process then has the owner's rights only.
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+        if (::syscall(SYS_capset, &header, data) != 0) return 125;
+        return body();
+    });
+}
+
+int RunOnOwnFileSystem(const std::string& folder, const std::string& options, const std::function<int()>& body) {
+    return RunInChild([&] {
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        if (::unshare(CLONE_NEWNS) != 0) {
+            // Without the right to mount: a user namespace makes this process its root.
+            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !WriteWhole("/proc/self/setgroups", "deny") ||
+                !WriteWhole("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+                !WriteWhole("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+                return kNoOwnFileSystem;
+        }
+        // What is mounted here stays here, and ends with the child.
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("glintmaze-test", folder.c_str(), "tmpfs", 0, options.c_str()) != 0)
+            return kNoOwnFileSystem;
+        return body();
+    });
 }
 
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
