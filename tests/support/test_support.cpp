@@ -180,6 +180,9 @@ int RunInChild(const std::function<int()>& body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Writes `text` to the existing file `path` in one write(2), as the id maps of a user
+// namespace must be written (WriteFile's stream gives no such promise); false when
+// it was not taken whole.
 bool WriteWhole(const char* path, const std::string& text) {
     const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
     if (fd < 0) return false;
