@@ -219,12 +219,13 @@ int FailuresOf(const std::function<void()>& body) {
     return 0;
 }
 
-// Runs `body` with a tmpfs of `options` at `folder`.
-void OnOwnFileSystem(const std::string& folder, const char* options, const std::function<void()>& body) {
+// Runs `body` with a file system of `type` and `options` at `folder`.
+void OnOwnFileSystem(const std::string& folder, const char* type, const char* options,
+                     const std::function<void()>& body) {
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-    const int answer = glintmaze_test::RunOnOwnFileSystem(folder, options, [&] { return FailuresOf(body); });
+    const int answer = glintmaze_test::RunOnOwnFileSystem(folder, type, options, [&] { return FailuresOf(body); });
     if (answer == glintmaze_test::kNoOwnFileSystem)
-        GTEST_SKIP() << "no tmpfs of the test's own could be mounted here (mount and user namespaces refused)";
+        GTEST_SKIP() << "no " << type << " of the test's own could be mounted here (mount and user namespaces refused)";
     EXPECT_EQ(answer, 0) << "the failures above were met on the test's own file system";
 }
 
@@ -239,7 +240,7 @@ void WithoutPrivileges(const std::function<void()>& body) {
 // so the folder does not refuse it).
 TEST_F(WholeFileWrites, AWriteThatCannotMakeItsNewFileForWantOfInodesFailsAndKeepsTheOldFile) {
     const std::string disk = dir + "disk/";
-    OnOwnFileSystem(disk, "size=4m,nr_inodes=16", [&] {
+    OnOwnFileSystem(disk, "tmpfs", "size=4m,nr_inodes=16", [&] {
         const std::string save = disk + "save.dat";
         WriteFile(save, kOldText);
         ASSERT_TRUE(TakeEveryInode(disk));
@@ -267,7 +268,7 @@ TEST_F(WholeFileWrites, AWriteThatCannotMakeItsNewFileForWantOfInodesFailsAndKee
 // place only when the new bytes have room, and otherwise keeps every old byte.
 TEST_F(WholeFileWrites, AFullDiskUnderAFolderThatMayNotBeChangedKeepsTheOldFile) {
     const std::string disk = dir + "disk/";
-    OnOwnFileSystem(disk, "size=1m", [&] {
+    OnOwnFileSystem(disk, "tmpfs", "size=1m", [&] {
         const std::string folder = disk + "locked/";
         const std::string save = folder + "save.dat";
         ASSERT_EQ(::mkdir(folder.c_str(), 0555), 0);
@@ -307,6 +308,47 @@ TEST_F(WholeFileWrites, AFullDiskUnderAFolderThatMayNotBeChangedKeepsTheOldFile)
         for (const WholeFileWrite& w : Writes()) {
             SCOPED_TRACE(w.what);
             fill(std::string(5000, 'o'));
+            WithoutPrivileges([&] {
+                EXPECT_TRUE(w.write(save));
+                EXPECT_TRUE(w.written(ReadFile(save))) << ReadFile(save).substr(0, 40);
+            });
+            EXPECT_EQ(Entries(folder), std::set<std::string>{"save.dat"});
+        }
+    });
+}
+
+// A file system that cannot reserve room (ramfs), under a folder the writer may not
+// change: the old file is emptied and written in place, longer or shorter.
+TEST_F(WholeFileWrites, AFileSystemThatCannotReserveRoomIsStillWrittenInPlace) {
+    const std::string disk = dir + "disk/";
+    OnOwnFileSystem(disk, "ramfs", "", [&] {
+        const std::string folder = disk + "locked/";
+        const std::string save = folder + "save.dat";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0555), 0);
+        const auto old = [&](const std::string& bytes) {
+            WriteFile(save, bytes);
+            ASSERT_EQ(::chmod(save.c_str(), 0640), 0);
+        };
+        // The file system is the one meant: it refuses to reserve.
+        old(kOldText);
+        const int fd = ::open(save.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_NE(::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 4096), 0);
+        EXPECT_EQ(errno, EOPNOTSUPP);
+        ::close(fd);
+
+        const std::string longer = Lines("new", 400000);
+        WithoutPrivileges([&] {
+            EXPECT_TRUE(WriteBackTextFile(save.c_str(), longer));
+            EXPECT_EQ(PendingWriteBackCount(), 0u);
+        });
+        const std::string bytes = ReadFile(save);
+        EXPECT_EQ(bytes.size(), longer.size());
+        EXPECT_TRUE(bytes == longer) << bytes.substr(0, 20);
+
+        for (const WholeFileWrite& w : Writes()) {
+            SCOPED_TRACE(w.what);
+            old(std::string(5000, 'o'));  // one line, longer than any new text
             WithoutPrivileges([&] {
                 EXPECT_TRUE(w.write(save));
                 EXPECT_TRUE(w.written(ReadFile(save))) << ReadFile(save).substr(0, 40);

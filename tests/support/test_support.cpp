@@ -202,7 +202,8 @@ int RunWithoutPrivileges(const std::function<int()>& body) {
     });
 }
 
-int RunOnOwnFileSystem(const std::string& folder, const std::string& options, const std::function<int()>& body) {
+int RunOnOwnFileSystem(const std::string& folder, const char* type, const std::string& options,
+                       const std::function<int()>& body) {
     return RunInChild([&] {
         const uid_t uid = ::getuid();
         const gid_t gid = ::getgid();
@@ -215,7 +216,7 @@ int RunOnOwnFileSystem(const std::string& folder, const std::string& options, co
         }
         // What is mounted here stays here, and ends with the child.
         if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("glintmaze-test", folder.c_str(), "tmpfs", 0, options.c_str()) != 0)
+            ::mount("glintmaze-test", folder.c_str(), type, 0, options.c_str()) != 0)
             return kNoOwnFileSystem;
         return body();
     });

@@ -79,13 +79,15 @@ private:
 int RunWithoutPrivileges(const std::function<int()>& body);
 
 // Runs `body` in a child process with a mount namespace of its own, in which a new
-// tmpfs mounted with `options` (as mount(8)'s -o takes them, "size=1m,nr_inodes=64")
-// covers the existing folder `folder`: a small disk to fill, gone when the child ends.
+// file system of `type` ("tmpfs", "ramfs") mounted with `options` (as mount(8)'s -o
+// takes them, "size=1m,nr_inodes=64") covers the existing folder `folder`: a small
+// disk to fill, gone when the child ends.
 // The child is root of the namespace, through a user namespace where the tests do not
 // run as root. Answers the body's exit status as RunWithoutPrivileges does, or
 // kNoOwnFileSystem when the file system could not be mounted.
 inline constexpr int kNoOwnFileSystem = 77;
-int RunOnOwnFileSystem(const std::string& folder, const std::string& options, const std::function<int()>& body);
+int RunOnOwnFileSystem(const std::string& folder, const char* type, const std::string& options,
+                       const std::function<int()>& body);
 
 // Polls `condition` every 20 ms until it holds or `timeoutMs` passed.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
