@@ -235,6 +235,22 @@ void WithoutPrivileges(const std::function<void()>& body) {
     EXPECT_EQ(answer, 0) << "the failures above were met without privileges";
 }
 
+// Each writer, run without privileges over the file "save.dat" in the folder `folder`
+// that it may not change, writes that file where it is. `old` puts the old bytes it
+// is given there first: one line, longer than any new text.
+void EachWriterWritesInPlace(const std::string& folder, const std::function<void(const std::string& old)>& old) {
+    const std::string save = folder + "save.dat";
+    for (const WholeFileWrite& w : Writes()) {
+        SCOPED_TRACE(w.what);
+        old(std::string(5000, 'o'));
+        WithoutPrivileges([&] {
+            EXPECT_TRUE(w.write(save));
+            EXPECT_TRUE(w.written(ReadFile(save))) << ReadFile(save).substr(0, 40);
+        });
+        EXPECT_EQ(Entries(folder), std::set<std::string>{"save.dat"});
+    }
+}
+
 // A disk with room but no inode left: the new file cannot be made beside the old one,
 // and writing the old one in place would leave neither (the write runs as root here,
 // so the folder does not refuse it).
@@ -305,15 +321,7 @@ TEST_F(WholeFileWrites, AFullDiskUnderAFolderThatMayNotBeChangedKeepsTheOldFile)
         EXPECT_EQ(Entries(folder), std::set<std::string>{"save.dat"});
 
         // New bytes that fit where the old ones were are written in place, full disk or not.
-        for (const WholeFileWrite& w : Writes()) {
-            SCOPED_TRACE(w.what);
-            fill(std::string(5000, 'o'));
-            WithoutPrivileges([&] {
-                EXPECT_TRUE(w.write(save));
-                EXPECT_TRUE(w.written(ReadFile(save))) << ReadFile(save).substr(0, 40);
-            });
-            EXPECT_EQ(Entries(folder), std::set<std::string>{"save.dat"});
-        }
+        EachWriterWritesInPlace(folder, fill);
     });
 }
 
@@ -346,15 +354,7 @@ TEST_F(WholeFileWrites, AFileSystemThatCannotReserveRoomIsStillWrittenInPlace) {
         EXPECT_EQ(bytes.size(), longer.size());
         EXPECT_TRUE(bytes == longer) << bytes.substr(0, 20);
 
-        for (const WholeFileWrite& w : Writes()) {
-            SCOPED_TRACE(w.what);
-            old(std::string(5000, 'o'));  // one line, longer than any new text
-            WithoutPrivileges([&] {
-                EXPECT_TRUE(w.write(save));
-                EXPECT_TRUE(w.written(ReadFile(save))) << ReadFile(save).substr(0, 40);
-            });
-            EXPECT_EQ(Entries(folder), std::set<std::string>{"save.dat"});
-        }
+        EachWriterWritesInPlace(folder, old);
     });
 }
 
